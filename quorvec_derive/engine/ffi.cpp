@@ -1,0 +1,56 @@
+// C ABI of the engine: decode, dispatch, encode; nothing escapes but a status.
+#include "ffi.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <string_view>
+
+#include "lib.h"
+#include "wire.h"
+
+namespace {
+
+QvBuffer copy_out(const void* data, std::size_t len) {
+  QvBuffer b{static_cast<std::uint8_t*>(std::malloc(len == 0 ? 1 : len)), len};
+  if (b.data == nullptr) return {nullptr, 0};
+  if (len != 0) std::memcpy(b.data, data, len);
+  return b;
+}
+
+std::int32_t fail(QvBuffer* out, std::int32_t status, std::string_view message) {
+  *out = copy_out(message.data(), message.size());
+  return status;
+}
+
+qv::Expansion dispatch(std::uint32_t macro, const qv::TokenStream& attr, const qv::TokenStream& item) {
+  switch (macro) {
+    case QV_ULE_DERIVE: return qv::ule_derive(item);
+    case QV_VARULE_DERIVE: return qv::varule_derive(item);
+    case QV_MAKE_ULE: return qv::make_ule(attr, item);
+    default: return qv::make_varule(attr, item);
+  }
+}
+
+}  // namespace
+
+extern "C" std::int32_t qv_expand(std::uint32_t macro, const std::uint8_t* attr, std::size_t attr_len,
+                                  const std::uint8_t* item, std::size_t item_len, QvBuffer* out) {
+  try {
+    if (macro > QV_MAKE_VARULE) return fail(out, QV_BAD_INPUT, "unknown macro");
+    std::optional<qv::TokenStream> attr_tokens = qv::wire::decode_input(attr, attr_len);
+    std::optional<qv::TokenStream> item_tokens = qv::wire::decode_input(item, item_len);
+    if (!attr_tokens || !item_tokens) return fail(out, QV_BAD_INPUT, "malformed token stream");
+    qv::Expansion e = dispatch(macro, *attr_tokens, *item_tokens);
+    if (e.stop) return fail(out, QV_STOP, *e.stop);
+    std::vector<std::uint8_t> bytes = qv::wire::encode_output(e.tokens);
+    *out = copy_out(bytes.data(), bytes.size());
+    return QV_TOKENS;
+  } catch (const std::exception& e) {
+    return fail(out, QV_STOP, e.what());
+  } catch (...) {
+    return fail(out, QV_STOP, "internal error");
+  }
+}
+
+extern "C" void qv_free(QvBuffer buffer) { std::free(buffer.data); }

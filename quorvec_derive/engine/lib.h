@@ -1,0 +1,26 @@
+// Entry functions of the four macros: parse the input, call the generator.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "syntax/token.h"
+
+namespace qv {
+
+/// What a macro call returns: tokens for the compiler, or an internal stop
+/// (a broken invariant) that the host reports as a panic with `stop`.
+struct Expansion {
+  TokenStream tokens;
+  std::optional<std::string> stop;
+};
+
+Expansion ule_derive(const TokenStream& item);
+Expansion varule_derive(const TokenStream& item);
+Expansion make_ule(const TokenStream& attr, const TokenStream& item);
+Expansion make_varule(const TokenStream& attr, const TokenStream& item);
+
+/// The `::core::compile_error! { "message" }` invocation of an error.
+TokenStream compile_error(const struct Error& error);
+
+}  // namespace qv

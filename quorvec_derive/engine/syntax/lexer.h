@@ -1,0 +1,45 @@
+// Lexer: Rust source text to a flat token buffer.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "syntax/token.h"
+
+namespace qv {
+
+/// Line and column (1-based, columns count Unicode scalar values) of a position.
+struct LineCol {
+  std::uint32_t line = 1;
+  std::uint32_t col = 1;
+};
+
+/// Position table the lexer fills: entry p describes Pos p; entry 0 is the call site.
+struct SourceMap {
+  std::vector<LineCol> entries{LineCol{}};
+  Pos add(LineCol lc) {
+    entries.push_back(lc);
+    return static_cast<Pos>(entries.size() - 1);
+  }
+  LineCol at(Pos p) const { return p < entries.size() ? entries[p] : LineCol{}; }
+};
+
+struct LexError {
+  std::string message;
+  LineCol where;
+};
+
+struct LexResult {
+  TokenStream tokens;
+  bool ok = true;
+  LexError error;  ///< Set when !ok.
+};
+
+/// Lexes source text. With a map, every token gets a fresh position recorded
+/// in it and is marked from_input; without one, every token gets `fixed`.
+/// Comments vanish; doc comments become `#[doc = r"..."]` (`#![...]` for inner).
+LexResult lex(std::string_view source, SourceMap* map, Pos fixed = kCallSite);
+
+}  // namespace qv

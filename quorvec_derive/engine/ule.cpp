@@ -1,0 +1,85 @@
+// derive(ULE): checks, per-field validators and the emitted ULE implementation.
+#include "ule.h"
+
+#include <optional>
+#include <string>
+
+#include "lib.h"
+#include "syntax/quote.h"
+
+namespace qv {
+namespace {
+
+constexpr std::string_view kReprRule = "must be applied to a #[repr(C, packed)] or #[repr(transparent)] type";
+constexpr std::string_view kGenericsRule = "must be applied to a struct without any generics";
+constexpr std::string_view kStructRule = "must be applied to a struct";
+constexpr std::string_view kEmptyRule = "must be applied to a non-empty struct";
+
+Error derive_error(std::string_view trait_name, std::string_view rule, Pos pos) {
+  return Error::at("derive(" + std::string(trait_name) + ") " + std::string(rule), pos);
+}
+
+}  // namespace
+
+std::pair<TokenStream, TokenStream> generate_ule_validators(const std::vector<FieldInfo>& fields,
+                                                            std::string_view slice) {
+  TokenStream slice_name = ident_tokens(slice);
+  return generate_per_field_offsets(fields, false, [&](const FieldInfo& f, TokenView prev, TokenView size) {
+    return quoted(
+        "if let Some(bytes) = $slice.get($prev..$prev + $size) {"
+        "  <$T as quorvec::ule::ULE>::validate_bytes(bytes)?;"
+        "} else {"
+        "  return Err(quorvec::ule::UleError::parse::<Self>());"
+        "}",
+        {{"slice", slice_name}, {"prev", prev}, {"size", size}, {"T", f.type_tokens()}});
+  });
+}
+
+std::vector<TokenStream> make_ule_fields(const std::vector<FieldInfo>& fields) {
+  std::vector<TokenStream> out;
+  out.reserve(fields.size());
+  for (const FieldInfo& f : fields) {
+    out.push_back(quoted("$vis $setter <$T as quorvec::ule::AsULE>::ULE",
+                         {{"vis", f.item->view(f.field->vis)}, {"setter", f.setter()}, {"T", f.type_tokens()}}));
+  }
+  return out;
+}
+
+std::optional<Error> check_derive_input(const Item& item, std::string_view trait_name) {
+  if (!ReprInfo::compute(item, item.attrs).cpacked_or_transparent())
+    return derive_error(trait_name, kReprRule, item.pos());
+  if (has_generic_params(item)) return derive_error(trait_name, kGenericsRule, generics_pos(item));
+  if (item.kind != ItemKind::Struct) return derive_error(trait_name, kStructRule, item.pos());
+  if (item.fields.list.empty()) return derive_error(trait_name, kEmptyRule, item.pos());
+  return std::nullopt;
+}
+
+namespace ule {
+
+TokenStream derive_impl(const Item& item) {
+  if (std::optional<Error> e = check_derive_input(item, "ULE")) return compile_error(*e);
+  std::vector<FieldInfo> fields = FieldInfo::make_list(item, item.fields.list);
+  auto [validators, last_offset] = generate_ule_validators(fields, "chunk");
+  TokenView name = item.view({item.name, item.name + 1});
+  return quoted(
+      "unsafe impl quorvec::ule::ULE for $Name {"
+      "  #[inline]"
+      "  fn validate_bytes(bytes: &[u8]) -> Result<(), quorvec::ule::UleError> {"
+      "    const SIZE: usize = ::core::mem::size_of::<$Name>();"
+      "    #[allow(clippy::modulo_one)]"
+      "    if bytes.len() % SIZE != 0 {"
+      "      return Err(quorvec::ule::UleError::length::<Self>(bytes.len()));"
+      "    }"
+      "    #[allow(clippy::indexing_slicing)]"
+      "    for chunk in bytes.chunks_exact(SIZE) {"
+      "      $validators"
+      "      debug_assert_eq!($last_offset, SIZE);"
+      "    }"
+      "    Ok(())"
+      "  }"
+      "}",
+      {{"Name", name}, {"validators", validators}, {"last_offset", last_offset}});
+}
+
+}  // namespace ule
+}  // namespace qv

@@ -1,0 +1,34 @@
+// derive(ULE): the validator of a fixed-size unaligned struct, and helpers shared with other generators.
+#pragma once
+
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "syntax/item.h"
+#include "syntax/result.h"
+#include "syntax/token.h"
+#include "utils.h"
+
+namespace qv::ule {
+
+/// The `unsafe impl quorvec::ule::ULE` of the item, or the error of its first failed check.
+TokenStream derive_impl(const Item& item);
+
+}  // namespace qv::ule
+
+namespace qv {
+
+/// The checks both derives make, in order: fixed representation, no generics,
+/// a struct, at least one field. Messages read "derive(⟨trait_name⟩) must be applied to ...".
+std::optional<Error> check_derive_input(const Item& item, std::string_view trait_name);
+
+/// Per-field validation of the bytes in `slice`; returns the code and the last offset identifier.
+std::pair<TokenStream, TokenStream> generate_ule_validators(const std::vector<FieldInfo>& fields,
+                                                            std::string_view slice);
+
+/// Companion field declarations `vis name: <T as quorvec::ule::AsULE>::ULE`, one per field.
+std::vector<TokenStream> make_ule_fields(const std::vector<FieldInfo>& fields);
+
+}  // namespace qv

@@ -1,0 +1,84 @@
+// Item analysis shared by the generators: repr flags, field records, offsets, companion helpers.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "syntax/item.h"
+#include "syntax/result.h"
+#include "syntax/token.h"
+
+namespace qv {
+
+/// An attribute argument list that holds plain identifiers: `a, b, c,`.
+struct IdentListAttribute {
+  std::vector<Token> idents;
+
+  /// Fails on anything but identifiers separated by commas (keywords and `_` included).
+  static std::optional<IdentListAttribute> parse(TokenView args);
+};
+
+/// What the item's `#[repr(...)]` attributes say.
+struct ReprInfo {
+  bool c = false;
+  bool transparent = false;
+  bool u8 = false;
+  bool packed = false;
+
+  /// Accumulates the words of every well-formed `#[repr(...)]`; malformed ones are skipped.
+  static ReprInfo compute(const Item& item, const std::vector<Attribute>& attrs);
+  bool cpacked_or_transparent() const { return (c && packed) || transparent; }
+};
+
+/// One struct field as the generators see it.
+struct FieldInfo {
+  TokenStream accessor;  ///< The field name, or its position as an unsuffixed literal.
+  const Item* item = nullptr;
+  const Field* field = nullptr;
+  std::size_t index = 0;
+
+  static FieldInfo new_for_field(const Item& item, const Field& field, std::size_t index);
+  static std::vector<FieldInfo> make_list(const Item& item, const std::vector<Field>& fields);
+  static std::vector<FieldInfo> make_list(const Item& item, const Field* first, std::size_t count);
+
+  /// `name :` for a named field, nothing for a positional one.
+  TokenStream setter() const;
+  /// The field name, or `field_⟨index⟩` at the field's position.
+  TokenStream getter() const;
+  /// "the unsized `name` field" or "tuple struct field #1".
+  std::string getter_doc_name() const;
+  TokenView type_tokens() const { return item->type_tokens(*field); }
+  Pos pos() const { return item->pos_of(field->range); }
+  std::string debug() const;
+};
+
+/// `⟨name⟩_⟨number⟩` as one identifier at pos.
+TokenStream suffixed_ident(std::string_view name, std::size_t number, Pos pos);
+
+/// Per-field generator of generate_per_field_offsets: (field, previous offset, size identifier).
+using PerFieldGenerator = std::function<TokenStream(const FieldInfo&, TokenView, TokenView)>;
+
+/// Size and offset constants for each field, each followed by the generator's
+/// tokens. Returns the code and the identifier of the offset past the last field.
+std::pair<TokenStream, TokenStream> generate_per_field_offsets(const std::vector<FieldInfo>& fields,
+                                                               bool fields_are_asule,
+                                                               const PerFieldGenerator& per_field);
+
+/// `transparent` for exactly one field, `C, packed` otherwise.
+TokenStream repr_for(const Fields& fields);
+/// `;` after positional fields, nothing otherwise.
+TokenStream semi_for(const Fields& fields);
+/// `{ a, b }` for named fields, `( a, b )` for positional ones; stops on a unit struct.
+TokenStream wrap_field_inits(const std::vector<TokenStream>& parts, const Fields& fields);
+
+/// True when the item declares any type, lifetime or const parameter.
+bool has_generic_params(const Item& item);
+/// Position of the generic parameter list (its `<`).
+Pos generics_pos(const Item& item);
+
+}  // namespace qv

@@ -1,0 +1,82 @@
+// derive(VarULE): checks, prefix size constant and the emitted VarULE implementation.
+#include "varule.h"
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "lib.h"
+#include "syntax/quote.h"
+#include "syntax/result.h"
+#include "ule.h"
+#include "utils.h"
+
+namespace qv::varule {
+namespace {
+
+/// `const ⟨SizeConst⟩: usize = 0 + size_of::<T1>() + ...;`
+TokenStream prefix_size_constant(TokenView size_const, const std::vector<FieldInfo>& prefix) {
+  TokenStream sum;
+  for (const FieldInfo& f : prefix) quote(sum, "+ ::core::mem::size_of::<$T>()", {{"T", f.type_tokens()}});
+  return quoted("const $SizeConst: usize = 0 $sum;", {{"SizeConst", size_const}, {"sum", sum}});
+}
+
+}  // namespace
+
+TokenStream derive_impl(const Item& item, std::optional<TokenStream> last_field_validator) {
+  if (std::optional<Error> e = check_derive_input(item, "VarULE")) return compile_error(*e);
+  const std::vector<Field>& fields = item.fields.list;
+  if (fields.empty()) internal_stop("Already verified that struct is not empty");
+  std::vector<FieldInfo> prefix = FieldInfo::make_list(item, fields.data(), fields.size() - 1);
+
+  TokenStream prefix_checks;
+  TokenStream last_offset;
+  if (prefix.empty()) {
+    prefix_checks = quoted("const ZERO: usize = 0;");
+    last_offset = ident_tokens("ZERO");
+  } else {
+    std::tie(prefix_checks, last_offset) = generate_ule_validators(prefix, "bytes");
+  }
+
+  TokenView last_type = item.type_tokens(fields.back());
+  const Token& name = item.token(item.name);
+  TokenStream size_const = ident_tokens("__IMPL_VarULE_FOR_" + name.text + "_ULE_SIZE");
+  TokenStream last_check = last_field_validator
+                               ? std::move(*last_field_validator)
+                               : quoted("<$Last as quorvec::ule::VarULE>::validate_bytes(last_field_bytes)?;",
+                                        {{"Last", last_type}});
+
+  TokenStream out = prefix_size_constant(size_const, prefix);
+  quote(out,
+        "unsafe impl quorvec::ule::VarULE for $Name {"
+        "  #[inline]"
+        "  fn validate_bytes(bytes: &[u8]) -> Result<(), quorvec::ule::UleError> {"
+        "    debug_assert_eq!($LastOffset, $SizeConst);"
+        "    let Some(last_field_bytes) = bytes.get($LastOffset..) else {"
+        "      return Err(quorvec::ule::UleError::parse::<Self>());"
+        "    };"
+        "    $PrefixChecks"
+        "    $LastCheck"
+        "    Ok(())"
+        "  }"
+        "  #[inline]"
+        "  unsafe fn from_bytes_unchecked(bytes: &[u8]) -> &Self {"
+        "    let unsized_bytes = bytes.get_unchecked($SizeConst..);"
+        "    let unsized_ref = <$Last as quorvec::ule::VarULE>::from_bytes_unchecked(unsized_bytes);"
+        "    let (_ptr, metadata): (usize, usize) = ::core::mem::transmute(unsized_ref);"
+        // Raw-pointer form: no intermediate reference that covers only part of the struct.
+        "    let entire_struct_as_slice: *const [u8] = ::core::ptr::slice_from_raw_parts(bytes.as_ptr(), metadata);"
+        "    &*(entire_struct_as_slice as *const Self)"
+        "  }"
+        "}",
+        {{"Name", item.view({item.name, item.name + 1})},
+         {"LastOffset", last_offset},
+         {"SizeConst", size_const},
+         {"PrefixChecks", prefix_checks},
+         {"LastCheck", last_check},
+         {"Last", last_type}});
+  return out;
+}
+
+}  // namespace qv::varule

@@ -1,0 +1,16 @@
+// derive(VarULE): validator and in-place cast of a struct with a variable-size tail.
+#pragma once
+
+#include <optional>
+
+#include "syntax/item.h"
+#include "syntax/token.h"
+
+namespace qv::varule {
+
+/// The prefix size constant and `unsafe impl quorvec::ule::VarULE`, or the
+/// error of the first failed check. `last_field_validator`, when given,
+/// replaces the validation of the last field (it may use `last_field_bytes`).
+TokenStream derive_impl(const Item& item, std::optional<TokenStream> last_field_validator);
+
+}  // namespace qv::varule
