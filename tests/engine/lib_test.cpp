@@ -1,0 +1,84 @@
+// Entry functions: parse steps, their messages and the compile-error invocation.
+#include "lib.h"
+
+#include <gtest/gtest.h>
+
+#include "support.h"
+
+namespace qv {
+namespace {
+
+using test::shape;
+
+TEST(CompileError, StartAndEndPositions) {
+  TokenStream out = compile_error(Error{"bad \"thing\"", 3, 9});
+  EXPECT_EQ(shape(out), ": : core : : compile_error ! { \"bad \\\"thing\\\"\" }");
+  for (std::size_t i = 0; i < 7; ++i) EXPECT_EQ(out[i].pos, 3u) << i;
+  EXPECT_EQ(out[7].pos, 9u);  // the brace group
+  EXPECT_EQ(out[8].pos, 9u);  // the message literal
+  EXPECT_TRUE(out[0].joint);
+  EXPECT_FALSE(out[1].joint);
+}
+
+struct AttrRow {
+  const char* attr;
+  const char* item;
+  const char* message;
+  const char* where;  // "call site", or line:col in the combined fixture "attr\nitem"
+};
+
+TEST(AttributeEntry, ParseMessagesAtTheirPositions) {
+  const AttrRow rows[] = {
+      {"FooULE", "fn foo() {}", "expected one of: `struct`, `enum`, `union`", "2:1"},
+      {"FooULE", "pub(crate) impl X {}", "expected one of: `struct`, `enum`, `union`", "2:12"},
+      {"", "struct S { a: u8 }", "unexpected end of input, expected identifier", "call site"},
+      {"struct", "struct S { a: u8 }", "expected identifier, found keyword `struct`", "1:1"},
+      {"_", "struct S { a: u8 }", "expected identifier, found keyword `_`", "1:1"},
+      {"\"FooULE\"", "struct S { a: u8 }", "expected identifier", "1:1"},
+      {"::FooULE", "struct S { a: u8 }", "expected identifier", "1:1"},
+      {"(FooULE)", "struct S { a: u8 }", "expected identifier", "1:1"},
+      {"FooULE, Other", "struct S { a: u8 }", "unexpected token", "1:7"},
+      {"a::B", "struct S { a: u8 }", "unexpected token", "1:2"},
+      // The item is parsed first: a malformed argument is then not looked at.
+      {"struct", "fn f() {}", "expected one of: `struct`, `enum`, `union`", "2:1"},
+  };
+  for (auto entry : {make_ule, make_varule}) {
+    for (const AttrRow& row : rows) {
+      SourceMap map;
+      TokenStream both = test::tokens_of(std::string(row.attr) + "\n" + row.item, &map);
+      // Split the fixture back into its two lines' tokens, keeping their positions.
+      TokenStream attr, item;
+      for (std::size_t i = 0; i < both.size(); i = both.view().next(i)) {
+        (map.at(both[i].pos).line == 1 ? attr : item).append(both.view().sub(i, both.view().next(i)));
+      }
+      Expansion e = entry(attr, item);
+      std::optional<test::FoundError> err = test::find_compile_error(e.tokens);
+      ASSERT_TRUE(err) << row.attr << " / " << row.item;
+      EXPECT_EQ(err->message, row.message) << row.attr << " / " << row.item;
+      EXPECT_EQ(test::where(map, err->start), row.where) << row.attr << " / " << row.item;
+      EXPECT_EQ(e.tokens.size(), 10u) << "only the diagnostic remains";
+    }
+  }
+}
+
+TEST(DeriveEntry, ParseErrorsAreTheWholeOutput) {
+  SourceMap map;
+  Expansion e = ule_derive(test::tokens_of("trait T {}", &map));
+  std::optional<test::FoundError> err = test::find_compile_error(e.tokens);
+  ASSERT_TRUE(err);
+  EXPECT_EQ(err->message, "expected one of: `struct`, `enum`, `union`");
+  EXPECT_EQ(test::where(map, err->start), "1:1");
+  EXPECT_EQ(e.tokens.size(), 10u);
+}
+
+TEST(Entries, KeepNoStateBetweenCalls) {
+  TokenStream good = test::tokens_of("#[repr(C, packed)] struct S { a: u8 }");
+  TokenStream bad = test::tokens_of("struct S { a: u8 }");
+  std::string first = shape(ule_derive(good).tokens);
+  (void)ule_derive(bad);
+  (void)varule_derive(bad);
+  EXPECT_EQ(shape(ule_derive(good).tokens), first);
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,73 @@
+// Printer and quasi-quoter: rustc-like spacing that lexes back to the same tokens.
+#include "syntax/printer.h"
+
+#include <gtest/gtest.h>
+
+#include "support.h"
+#include "syntax/quote.h"
+
+namespace qv {
+namespace {
+
+TEST(Printer, SpacesLikeRustc) {
+  const std::pair<const char*, const char*> rows[] = {
+      {"quorvec :: vecs :: Index16", "quorvec::vecs::Index16"},
+      {"a , b", "a, b"},
+      {"Vec < u8 >", "Vec<u8>"},
+      {"::core::mem::size_of::<<u32 as quorvec::ule::AsULE>::ULE>()",
+       "::core::mem::size_of::<<u32 as quorvec::ule::AsULE>::ULE>()"},
+      {"#[inline] fn f(bytes: &[u8]) -> Result<(), E> { Ok(()) }",
+       "#[inline] fn f(bytes: &[u8]) -> Result<(), E> { Ok(()) }"},
+      {"debug_assert_eq!(a, SIZE);", "debug_assert_eq!(a, SIZE);"},
+      {"if x.len() % SIZE != 0 { return; }", "if x.len() % SIZE != 0 { return; }"},
+      {"impl<'a> T<'a> for &'a X {}", "impl<'a> T<'a> for &'a X {}"},
+      {"::core::compile_error! { \"m\" }", "::core::compile_error! { \"m\" }"},
+      {"pub(crate) a: [u8; 4],", "pub(crate) a: [u8; 4],"},
+  };
+  for (const auto& [src, printed] : rows) EXPECT_EQ(print(test::tokens_of(src)), printed) << src;
+}
+
+TEST(Printer, OutputLexesBackToTheSameTokens) {
+  const char* rows[] = {
+      "a >>= b; c -> d; 'a: loop {} x..=y; a & &b; a&&b; x as *const u8;",
+      "r#type r#fn b\"x\" br#\"y\"# 'c' b'd' 1u8 1.5e3f64 0x1F \"s\"suffix",
+      "a / *b; c /(d); x.0.1; 1 .max(2); f::<A, B>()",
+      "#![inner] #[doc = r\" x\"] $crate::m!{}",
+  };
+  for (const char* src : rows) {
+    TokenStream t = test::tokens_of(src);
+    std::string printed = print(t);
+    EXPECT_TRUE(same_tokens(t, test::tokens_of(printed))) << src << "\nprinted: " << printed;
+  }
+}
+
+TEST(Printer, InvisibleGroupsPrintTheirContents) {
+  TokenStream t;
+  t.ident("a");
+  std::size_t g = t.open_group(Delim::None);
+  t.ident("u8");
+  t.close_group(g);
+  EXPECT_EQ(print(t), "a u8");
+}
+
+TEST(PrintItem, LeavesOutRemovedAttributes) {
+  Item item = test::item_of("#[a] #[b] struct S { #[c] #[d] x: u8, y: u16 }");
+  item.attrs.erase(item.attrs.begin());
+  item.fields.list[0].attrs.pop_back();
+  EXPECT_EQ(print(print_item(item)), "#[b] struct S { #[c] x: u8, y: u16 }");
+}
+
+TEST(Quote, PlaceholdersKeepTheirTokensAndPositions) {
+  TokenStream name;
+  name.ident("Foo", 42);
+  TokenStream out = quoted("impl X for $Name { fn f() -> $Name {} }", {{"Name", name}}, 7);
+  EXPECT_EQ(print(out), "impl X for Foo { fn f() -> Foo {} }");
+  EXPECT_EQ(out[0].pos, 7u);
+  EXPECT_EQ(out[3].pos, 42u);
+  EXPECT_EQ(out[4].kind, TokenKind::Open);
+  EXPECT_EQ(out[4].extent, out.size() - 4);  // the group spans what was spliced into it
+  EXPECT_THROW(quoted("$missing"), InternalStop);
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,105 @@
+// Test helpers: lexing fixtures, canonical token shapes, finding compile errors.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "lib.h"
+#include "syntax/lexer.h"
+#include "syntax/parser.h"
+#include "syntax/printer.h"
+#include "syntax/result.h"
+
+namespace qv::test {
+
+/// Lexes a fixture; fails the test if it does not lex.
+inline TokenStream tokens_of(std::string_view src, SourceMap* map = nullptr) {
+  LexResult r = lex(src, map, kCallSite);
+  EXPECT_TRUE(r.ok) << r.error.message << " in: " << src;
+  return std::move(r.tokens);
+}
+
+/// Lexes and parses a fixture item.
+inline Item item_of(std::string_view src) {
+  Result<Item> r = parse_item(tokens_of(src));
+  if (!r) ADD_FAILURE() << r.error().message << " in: " << src;
+  return r ? std::move(r.value()) : Item();
+}
+
+inline const char* open_text(Delim d) {
+  switch (d) {
+    case Delim::Paren: return "(";
+    case Delim::Brace: return "{";
+    case Delim::Bracket: return "[";
+    case Delim::None: break;
+  }
+  return "Â«";  // invisible groups show as guillemets
+}
+
+inline const char* close_text(Delim d) {
+  switch (d) {
+    case Delim::Paren: return ")";
+    case Delim::Brace: return "}";
+    case Delim::Bracket: return "]";
+    case Delim::None: break;
+  }
+  return "Â»";
+}
+
+/// Tokens as one space-separated line; spacing and positions don't matter, token boundaries do.
+inline std::string shape(TokenView tokens) {
+  std::string out;
+  for (const Token& t : tokens) {
+    if (!out.empty()) out += ' ';
+    switch (t.kind) {
+      case TokenKind::Ident: out += (t.raw ? "r#" : "") + t.text; break;
+      case TokenKind::Literal: out += t.text; break;
+      case TokenKind::Punct: out += t.punct; break;
+      case TokenKind::Open: out += open_text(t.delim); break;
+      case TokenKind::Close: out += close_text(t.delim); break;
+    }
+  }
+  return out;
+}
+
+/// The shape of Rust text, for comparing generated tokens with an expected text.
+inline std::string shape_of(std::string_view src) { return shape(tokens_of(src)); }
+
+struct FoundError {
+  std::string message;
+  Pos start = kCallSite;
+  Pos end = kCallSite;
+};
+
+/// The first `::core::compile_error! { "..." }` in tokens, with its message unescaped.
+inline std::optional<FoundError> find_compile_error(TokenView t) {
+  for (std::size_t i = 0; i + 7 < t.size(); ++i) {
+    if (t[i].is_punct(':') && t[i + 2].is_ident("core") && t[i + 5].is_ident("compile_error") &&
+        t[i + 6].is_punct('!') && t[i + 7].is_open(Delim::Brace) && i + 8 < t.size()) {
+      const std::string& lit = t[i + 8].text;
+      std::string msg;
+      for (std::size_t k = 1; k + 1 < lit.size(); ++k) {
+        if (lit[k] == '\\' && k + 2 < lit.size()) {
+          char c = lit[++k];
+          msg += c == 'n' ? '\n' : c == 't' ? '\t' : c;
+        } else {
+          msg += lit[k];
+        }
+      }
+      return FoundError{msg, t[i].pos, t[i + 8].pos};
+    }
+  }
+  return std::nullopt;
+}
+
+/// "line:col" of a position.
+inline std::string where(const SourceMap& map, Pos p) {
+  if (p == kCallSite) return "call site";
+  LineCol lc = map.at(p);
+  return std::to_string(lc.line) + ":" + std::to_string(lc.col);
+}
+
+}  // namespace qv::test

@@ -1,0 +1,116 @@
+//! Types built with every derive, compiled with all warnings denied so that
+//! generated code that warns (or trips clippy) fails the build.
+
+#![deny(warnings)]
+#![deny(missing_docs)]
+
+use quorvec::ule::{AsULE, CharULE, ULE, VarULE};
+
+/// Unaligned `u32`.
+pub type U32 = <u32 as AsULE>::ULE;
+/// Unaligned `u16`.
+pub type U16 = <u16 as AsULE>::ULE;
+
+/// Named fields, packed.
+#[derive(Copy, Clone, Debug, PartialEq, Eq, ULE)]
+#[repr(C, packed)]
+pub struct Pair {
+    /// A byte.
+    pub a: u8,
+    /// A little-endian `u32`.
+    pub b: <u32 as AsULE>::ULE,
+}
+
+/// Positional fields, packed, with a validating field type.
+#[derive(Copy, Clone, Debug, PartialEq, Eq, ULE)]
+#[repr(C, packed)]
+pub struct Triple(pub u8, pub bool, pub CharULE);
+
+/// A transparent wrapper.
+#[derive(Copy, Clone, Debug, PartialEq, Eq, ULE)]
+#[repr(transparent)]
+pub struct Wrapper(pub U16);
+
+/// Fields that are themselves derived types.
+#[derive(Copy, Clone, Debug, PartialEq, Eq, ULE)]
+#[repr(C, packed)]
+pub struct Nested {
+    /// A derived struct.
+    pub pair: Pair,
+    /// Another derived struct.
+    pub triple: Triple,
+    /// A fixed-size array of derived values.
+    pub wrappers: [Wrapper; 2],
+}
+
+/// A struct with a where clause but no generic parameters.
+#[derive(Copy, Clone, ULE)]
+#[repr(C, packed)]
+pub struct WithWhere
+where
+    u8: Copy,
+{
+    /// A byte.
+    pub x: u8,
+}
+
+/// Declares a struct through `macro_rules!`, whose `$t:ty` fields arrive in invisible groups.
+#[macro_export]
+macro_rules! declare_ule {
+    ($(#[$meta:meta])* $vis:vis struct $name:ident { $($fvis:vis $field:ident : $t:ty),* $(,)? }) => {
+        $(#[$meta])*
+        #[derive(Copy, Clone, Debug, PartialEq, Eq, quorvec::ule::ULE)]
+        #[repr(C, packed)]
+        $vis struct $name { $($fvis $field: $t),* }
+    };
+}
+
+declare_ule! {
+    /// Declared by a macro.
+    pub struct FromMacro { pub flag: bool, pub value: <u16 as AsULE>::ULE }
+}
+
+/// Fixed-size prefix and a string tail.
+#[derive(Debug, PartialEq, Eq, VarULE)]
+#[repr(C, packed)]
+pub struct Named {
+    /// A little-endian id.
+    pub id: U32,
+    /// A flag.
+    pub flag: bool,
+    /// The tail.
+    pub name: str,
+}
+
+/// Two byte fields and a byte-slice tail.
+#[derive(Debug, PartialEq, Eq, VarULE)]
+#[repr(C, packed)]
+pub struct Bytes(pub u8, pub u8, pub [u8]);
+
+/// Only the tail.
+#[derive(Debug, PartialEq, Eq, VarULE)]
+#[repr(transparent)]
+pub struct OnlyTail {
+    /// The tail.
+    pub text: str,
+}
+
+/// A tail that is another derived variable-size type.
+#[derive(Debug, PartialEq, Eq, VarULE)]
+#[repr(C, packed)]
+pub struct Outer {
+    /// A tag byte.
+    pub tag: u8,
+    /// The nested value.
+    pub inner: Named,
+}
+
+/// A slice tail of a derived fixed-size type.
+#[derive(Debug, PartialEq, Eq, VarULE)]
+#[repr(C, packed)]
+pub struct Pairs {
+    /// How many pairs the writer meant to store.
+    pub count: U16,
+    /// The pairs.
+    pub pairs: [Pair],
+}
