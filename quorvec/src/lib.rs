@@ -1,0 +1,34 @@
+//! Unaligned data read in place from byte buffers.
+//!
+//! A byte buffer (a file, a network message, a memory map) seldom guarantees
+//! the alignment that `u32`, `char` or a user struct need, and may hold bytes
+//! that are not a valid value at all. The traits in [`ule`] describe types of
+//! alignment 1 whose every valid byte pattern can be checked once and then read
+//! in place, without copying:
+//!
+//! - [`ule::ULE`]: fixed-size unaligned types (`[Self]` can be cast from bytes),
+//! - [`ule::AsULE`]: ordinary types paired with such an unaligned form,
+//! - [`ule::VarULE`]: dynamically sized types (`str`, `[T]`, ...) read from bytes.
+//!
+//! ```
+//! use quorvec::ule::{AsULE, ULE};
+//!
+//! // Three little-endian u16 values behind one byte of header: not 2-aligned.
+//! let buf = [0xAA, 0x01, 0x00, 0x02, 0x00, 0xFF, 0xFF];
+//! let values = <u16 as AsULE>::ULE::parse_bytes_to_slice(&buf[1..])?;
+//! let decoded: Vec<u16> = values.iter().map(|&v| u16::from_unaligned(v)).collect();
+//! assert_eq!(decoded, [1, 2, u16::MAX]);
+//! # Ok::<(), quorvec::ule::UleError>(())
+//! ```
+//!
+//! With the `derive` feature, `quorvec::ule::{ULE, VarULE}` also name derive
+//! macros and `quorvec::make_ule` / `quorvec::make_varule` generate unaligned forms of user types.
+
+#![deny(missing_docs)]
+#![deny(unsafe_op_in_unsafe_fn)]
+#![warn(clippy::undocumented_unsafe_blocks)]
+
+pub mod ule;
+
+#[cfg(feature = "derive")]
+pub use quorvec_derive::{make_ule, make_varule};
