@@ -37,8 +37,8 @@ TEST(UleDerive, PairGetsTheDocumentedImplementation) {
   TokenStream out = ule::derive_impl(item);
   EXPECT_EQ(shape(out), shape_of(expected_impl("Pair", kPairValidators, "OFFSET_1")));
   // The name keeps its own position; written tokens carry the call site.
-  EXPECT_EQ(out[4].text, "Pair");
-  EXPECT_EQ(out[4].pos, item.token(item.name).pos);
+  EXPECT_EQ(out[10].text, "Pair");
+  EXPECT_EQ(out[10].pos, item.token(item.name).pos);
   EXPECT_EQ(out[0].pos, kCallSite);
 }
 

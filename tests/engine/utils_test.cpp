@@ -94,7 +94,7 @@ TEST(GeneratePerFieldOffsets, AsuleTypesAndEmptyList) {
   std::vector<FieldInfo> fields = FieldInfo::make_list(item, item.fields.list);
   auto none = [](const FieldInfo&, TokenView, TokenView) { return TokenStream(); };
   auto [code, last] = generate_per_field_offsets(fields, true, none);
-  EXPECT_NE(shape(code).find("size_of :: < < u32 as quorvec :: ule :: AsULE > :: ULE > ( )"), std::string::npos);
+  EXPECT_NE(shape(code).find(shape_of("size_of::<<u32 as quorvec::ule::AsULE>::ULE>()")), std::string::npos);
 
   int calls = 0;
   auto counting = [&](const FieldInfo&, TokenView, TokenView) { ++calls; return TokenStream(); };

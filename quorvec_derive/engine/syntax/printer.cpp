@@ -60,7 +60,8 @@ class Spacer {
   /// Cases where dropping the space would change how the text lexes.
   static bool must_separate(const Token& a, const Token& b) {
     if (is_word(a) && is_word(b)) return true;
-    if (a.kind == TokenKind::Punct && b.kind == TokenKind::Punct && !a.joint) return true;
+    // A lifetime's `'` does not join what precedes it, so `<'a` keeps `<` alone.
+    if (a.kind == TokenKind::Punct && b.kind == TokenKind::Punct && !a.joint && !b.is_punct('\'')) return true;
     if (a.is_punct('/') && (b.is_punct('/') || b.is_punct('*'))) return true;
     if (is_word(a) && (b.is_punct('#') || b.is_punct('\''))) return true;
     if (a.kind == TokenKind::Literal && b.is_punct('.')) return true;
@@ -77,7 +78,7 @@ class Spacer {
     if (b.is_punct('<')) return !(a.kind == TokenKind::Ident || a.kind == TokenKind::Close);
     if (b.is_punct('>') && angle_depth_ > 0) return false;
     if (a.is_punct('!')) return b.kind == TokenKind::Open;
-    if (a.kind == TokenKind::Open) return a.delim == Delim::Brace;
+    if (a.kind == TokenKind::Open) return a.delim == Delim::Brace && b.kind != TokenKind::Close;
     if (b.kind == TokenKind::Close) return b.delim == Delim::Brace;
     return true;
   }
@@ -86,7 +87,7 @@ class Spacer {
   static bool opens_apart(const Token& a) {
     return !(a.kind == TokenKind::Ident || a.kind == TokenKind::Close || a.kind == TokenKind::Open ||
              a.is_punct('>') || a.is_punct('<') || a.is_punct('&') || a.is_punct('*') || a.is_punct('#') ||
-             a.is_punct('!') || a.is_punct(':'));
+             a.is_punct('!'));
   }
 
   int angle_depth_ = 0;

@@ -57,21 +57,27 @@ where
 /// Declares a struct through `macro_rules!`, whose `$t:ty` fields arrive in invisible groups.
 #[macro_export]
 macro_rules! declare_ule {
-    ($(#[$meta:meta])* $vis:vis struct $name:ident { $($fvis:vis $field:ident : $t:ty),* $(,)? }) => {
+    ($(#[$meta:meta])* $vis:vis struct $name:ident { $($(#[$fmeta:meta])* $fvis:vis $field:ident : $t:ty),* $(,)? }) => {
         $(#[$meta])*
         #[derive(Copy, Clone, Debug, PartialEq, Eq, quorvec::ule::ULE)]
         #[repr(C, packed)]
-        $vis struct $name { $($fvis $field: $t),* }
+        $vis struct $name { $($(#[$fmeta])* $fvis $field: $t),* }
     };
 }
 
 declare_ule! {
     /// Declared by a macro.
-    pub struct FromMacro { pub flag: bool, pub value: <u16 as AsULE>::ULE }
+    pub struct FromMacro {
+        /// A flag.
+        pub flag: bool,
+        /// A value.
+        pub value: <u16 as AsULE>::ULE,
+    }
 }
 
-/// Fixed-size prefix and a string tail.
-#[derive(Debug, PartialEq, Eq, VarULE)]
+/// Fixed-size prefix and a string tail. (Packed structs with an unsized tail
+/// cannot derive `Debug` or `PartialEq`, which take references to fields.)
+#[derive(VarULE)]
 #[repr(C, packed)]
 pub struct Named {
     /// A little-endian id.
@@ -83,7 +89,7 @@ pub struct Named {
 }
 
 /// Two byte fields and a byte-slice tail.
-#[derive(Debug, PartialEq, Eq, VarULE)]
+#[derive(VarULE)]
 #[repr(C, packed)]
 pub struct Bytes(pub u8, pub u8, pub [u8]);
 
@@ -96,7 +102,7 @@ pub struct OnlyTail {
 }
 
 /// A tail that is another derived variable-size type.
-#[derive(Debug, PartialEq, Eq, VarULE)]
+#[derive(VarULE)]
 #[repr(C, packed)]
 pub struct Outer {
     /// A tag byte.
@@ -106,7 +112,7 @@ pub struct Outer {
 }
 
 /// A slice tail of a derived fixed-size type.
-#[derive(Debug, PartialEq, Eq, VarULE)]
+#[derive(VarULE)]
 #[repr(C, packed)]
 pub struct Pairs {
     /// How many pairs the writer meant to store.

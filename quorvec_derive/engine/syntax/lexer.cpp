@@ -1,0 +1,918 @@
+// Lexer: Rust source text to a flat token buffer, split and spaced as rustc hands tokens to macros.
+#include "syntax/lexer.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace qv {
+namespace {
+
+constexpr std::size_t kNone = std::string_view::npos;
+/// What ch() returns past the end of the source; no code point has this value.
+constexpr char32_t kEnd = 0x110000;
+constexpr const char* kNulInCString = "null characters in C string literals are not supported";
+
+// ---- Characters ----
+
+bool is_digit(char32_t c) { return c >= '0' && c <= '9'; }
+bool is_hex_digit(char32_t c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool is_ascii_alpha(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+std::uint32_t hex_value(char32_t c) {
+  if (is_digit(c)) return c - '0';
+  return (c | 0x20) - 'a' + 10;
+}
+
+/// Rust's whitespace (Unicode Pattern_White_Space).
+bool is_rust_whitespace(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0x200E || c == 0x200F ||
+         c == 0x2028 || c == 0x2029;
+}
+
+/// Non-ASCII code points that are neither Rust whitespace nor identifier characters: C1
+/// controls, the rest of Unicode's whitespace (rustc rejects it), and invisible formatting
+/// characters, which would let two different identifiers look the same.
+bool is_rejected_non_ascii(char32_t c) {
+  return (c >= 0x80 && c <= 0x9F) || c == 0xA0 || c == 0xAD || c == 0x61C || c == 0x1680 ||
+         c == 0x180E || (c >= 0x2000 && c <= 0x200B) || (c >= 0x202A && c <= 0x202F) ||
+         (c >= 0x205F && c <= 0x206F) || c == 0x3000 || c == 0xFEFF || (c >= 0xFFF9 && c <= 0xFFFB);
+}
+
+bool is_non_ascii_ident_char(char32_t c) {
+  return c >= 0x80 && c < kEnd && !is_rust_whitespace(c) && !is_rejected_non_ascii(c);
+}
+
+bool is_id_start(char32_t c) { return is_ascii_alpha(c) || c == '_' || is_non_ascii_ident_char(c); }
+bool is_id_continue(char32_t c) { return is_id_start(c) || is_digit(c); }
+
+/// Characters that lex as one Punct each (the quote of a lifetime is handled apart).
+bool is_punct_char(char32_t c) {
+  switch (c) {
+    case '=': case '<': case '>': case '!': case '~': case '+': case '-': case '*':
+    case '/': case '%': case '^': case '&': case '|': case '@': case '.': case ',':
+    case ';': case ':': case '#': case '$': case '?':
+      return true;
+    default:
+      return false;
+  }
+}
+
+/// A character as rustc shows it in messages: printable ASCII as is, the rest escaped.
+std::string escaped_char(char32_t c) {
+  if (c >= 0x20 && c <= 0x7E) return std::string(1, static_cast<char>(c));
+  if (c == '\t') return "\\t";
+  if (c == '\n') return "\\n";
+  if (c == '\r') return "\\r";
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string digits;
+  do {
+    digits.insert(digits.begin(), kHex[c & 0xF]);
+    c >>= 4;
+  } while (c != 0);
+  return "\\u{" + digits + "}";
+}
+
+/// Decodes the multi-byte sequence at s[i]; s is valid UTF-8.
+char32_t decode_multibyte(std::string_view s, std::size_t i) {
+  auto byte = [&](std::size_t k) { return static_cast<char32_t>(static_cast<unsigned char>(s[i + k])); };
+  const char32_t b0 = byte(0);
+  if (b0 < 0xE0) return ((b0 & 0x1F) << 6) | (byte(1) & 0x3F);
+  if (b0 < 0xF0) return ((b0 & 0x0F) << 12) | ((byte(1) & 0x3F) << 6) | (byte(2) & 0x3F);
+  return ((b0 & 0x07) << 18) | ((byte(1) & 0x3F) << 12) | ((byte(2) & 0x3F) << 6) | (byte(3) & 0x3F);
+}
+
+/// Byte length of the UTF-8 sequence that starts with lead byte b.
+std::size_t utf8_width(unsigned char b) { return b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4; }
+
+/// Offset of the first byte that is not part of well-formed UTF-8, or kNone.
+std::size_t first_invalid_utf8(std::string_view s) {
+  const std::size_t n = s.size();
+  std::size_t i = 0;
+  while (i < n) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    if (b < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t len = 0;
+    unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
+    if (b >= 0xC2 && b <= 0xDF) {
+      len = 2;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      len = 3;
+      if (b == 0xE0) lo = 0xA0;  // overlong
+      if (b == 0xED) hi = 0x9F;  // surrogates
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      len = 4;
+      if (b == 0xF0) lo = 0x90;  // overlong
+      if (b == 0xF4) hi = 0x8F;  // above U+10FFFF
+    } else {
+      return i;
+    }
+    if (i + len > n) return i;
+    const auto b1 = static_cast<unsigned char>(s[i + 1]);
+    if (b1 < lo || b1 > hi) return i;
+    for (std::size_t k = 2; k < len; ++k)
+      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return i;
+    i += len;
+  }
+  return kNone;
+}
+
+/// Source text with each CRLF turned into LF, as rustc normalizes files before lexing.
+std::string without_crlf(std::string_view text) {
+  if (text.find('\r') == kNone) return std::string(text);
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) out += text[i];
+  return out;
+}
+
+/// `r"body"` with the fewest `#` that keep the body from closing the literal early.
+std::string raw_string_literal(std::string_view body) {
+  std::size_t hashes = 0, run = 0;
+  for (char c : body) {
+    run = c == '"' ? 1 : (c == '#' && run > 0) ? run + 1 : 0;
+    if (run > hashes) hashes = run;
+  }
+  std::string out;
+  out.reserve(body.size() + 3 + 2 * hashes);
+  out += 'r';
+  out.append(hashes, '#');
+  out += '"';
+  out += body;
+  out += '"';
+  out.append(hashes, '#');
+  return out;
+}
+
+/// Names rustc refuses to write as `r#name`.
+bool can_be_raw(std::string_view name) {
+  return name != "_" && name != "crate" && name != "self" && name != "super" && name != "Self";
+}
+
+// ---- Literal kinds ----
+
+/// The quoted literal forms; raw strings reuse the double-quoted ones.
+enum class Quoted : std::uint8_t { Char, Byte, Str, ByteStr, CStr };
+
+bool ascii_only(Quoted k) { return k == Quoted::Byte || k == Quoted::ByteStr; }
+bool allows_high_hex(Quoted k) { return k == Quoted::Byte || k == Quoted::ByteStr || k == Quoted::CStr; }
+bool allows_unicode_escape(Quoted k) { return k == Quoted::Char || k == Quoted::Str || k == Quoted::CStr; }
+
+const char* unterminated_message(Quoted k) {
+  switch (k) {
+    case Quoted::Char: return "unterminated character literal";
+    case Quoted::Byte: return "unterminated byte constant";
+    case Quoted::Str: return "unterminated double quote string";
+    case Quoted::ByteStr: return "unterminated double quote byte string";
+    case Quoted::CStr: return "unterminated C string";
+  }
+  return "unterminated literal";
+}
+
+enum class Base : std::uint8_t { Decimal, Binary, Octal, Hex };
+
+const char* base_name(Base b) {
+  switch (b) {
+    case Base::Binary: return "binary";
+    case Base::Octal: return "octal";
+    case Base::Hex: return "hexadecimal";
+    case Base::Decimal: break;
+  }
+  return "decimal";
+}
+
+/// What scanning a number found, before its suffix.
+struct NumberScan {
+  std::size_t end = 0;
+  Base base = Base::Decimal;
+  bool is_float = false;
+  bool empty_int = false;       ///< `0x` with no digits.
+  bool empty_exponent = false;  ///< `1e` or `1e+`.
+};
+
+enum class DocStyle : std::uint8_t { None, Outer, Inner };
+
+/// Running line and column over a source, advanced only forward so positions cost linear time.
+struct LineTracker {
+  std::size_t seen = 0;
+  std::uint32_t line = 1;
+  std::uint32_t col = 1;
+
+  LineCol advance(std::string_view s, std::size_t to) {
+    for (; seen < to; ++seen) {
+      const auto b = static_cast<unsigned char>(s[seen]);
+      if (b == '\n') {
+        ++line;
+        col = 1;
+      } else if ((b & 0xC0) != 0x80) {
+        ++col;
+      }
+    }
+    return {line, col};
+  }
+};
+
+// ---- The lexer ----
+
+class Lexer {
+ public:
+  Lexer(std::string_view source, SourceMap* map, Pos fixed) : src_(source), map_(map), fixed_(fixed) {}
+
+  LexResult run();
+
+ private:
+  struct OpenGroup {
+    std::size_t token;   ///< Index of the Open token.
+    std::size_t offset;  ///< Where the delimiter is in the source.
+  };
+
+  // Cursor.
+  std::size_t size() const { return src_.size(); }
+  char32_t ch(std::size_t i) const;
+  std::size_t after(std::size_t i) const { return i + utf8_width(static_cast<unsigned char>(src_[i])); }
+  std::size_t ident_end(std::size_t i) const;
+  std::size_t suffix_end(std::size_t i) const;
+  bool joins_next(std::size_t i) const;
+  std::size_t shebang_end() const;
+
+  // Tokens.
+  bool step();
+  bool word(std::size_t start);
+  bool identifier(std::size_t start);
+  bool raw_identifier(std::size_t start);
+  bool quote(std::size_t start);
+  bool lifetime(std::size_t start);
+  bool raw_lifetime(std::size_t start);
+  bool number(std::size_t start);
+  bool single_quoted(std::size_t start, std::size_t prefix_len, Quoted kind);
+  bool double_quoted(std::size_t start, std::size_t prefix_len, Quoted kind);
+  bool raw_quoted(std::size_t start, std::size_t prefix_len, Quoted kind);
+  bool punct(std::size_t start);
+  bool open(std::size_t start, Delim d);
+  bool close(std::size_t start, Delim d);
+
+  // Comments.
+  DocStyle line_comment_style(std::size_t start) const;
+  DocStyle block_comment_style(std::size_t start) const;
+  std::size_t block_comment_end(std::size_t start) const;
+  bool line_comment(std::size_t start);
+  bool block_comment(std::size_t start);
+  bool doc_comment(std::size_t start, std::size_t begin, std::size_t end, DocStyle style, bool block);
+
+  // Scanning and checking literal bodies.
+  NumberScan scan_number(std::size_t start) const;
+  bool eat_digits(std::size_t& i, bool hex) const;
+  bool eat_exponent(std::size_t& i) const;
+  bool check_number(std::size_t start, const NumberScan& num);
+  std::size_t single_quote_end(std::size_t i) const;
+  std::size_t double_quote_end(std::size_t i) const;
+  std::size_t raw_quote_end(std::size_t i, std::size_t hashes) const;
+  bool check_char_body(std::size_t start, std::size_t begin, std::size_t end, Quoted kind);
+  bool check_string_body(std::size_t begin, std::size_t end, Quoted kind);
+  bool check_raw_body(std::size_t begin, std::size_t end, Quoted kind);
+  bool check_escape(std::size_t& i, std::size_t end, Quoted kind);
+  bool check_hex_escape(std::size_t at, std::size_t& i, std::size_t end, Quoted kind);
+  bool check_unicode_escape(std::size_t at, std::size_t& i, std::size_t end, Quoted kind);
+
+  // Output.
+  Pos pos_of(std::size_t offset);
+  void mark_input() { out_.raw_tokens().back().from_input = map_ != nullptr; }
+  void emit_ident(std::size_t at, std::string_view name, bool raw);
+  void emit_punct(std::size_t at, char c, bool joint);
+  void emit_literal(std::size_t at, std::string_view text);
+  void emit_doc_attribute(std::size_t at, DocStyle style, std::string_view body);
+  bool fail(std::size_t at, std::string message);
+
+  std::string_view src_;
+  SourceMap* map_;
+  Pos fixed_;
+  std::size_t i_ = 0;
+  TokenStream out_;
+  std::vector<OpenGroup> open_;
+  LineTracker tracker_;
+  bool failed_ = false;
+  std::string error_message_;
+  std::size_t error_offset_ = 0;
+};
+
+char32_t Lexer::ch(std::size_t i) const {
+  if (i >= src_.size()) return kEnd;
+  const auto b = static_cast<unsigned char>(src_[i]);
+  return b < 0x80 ? b : decode_multibyte(src_, i);
+}
+
+std::size_t Lexer::ident_end(std::size_t i) const {
+  while (i < size() && is_id_continue(ch(i))) i = after(i);
+  return i;
+}
+
+std::size_t Lexer::suffix_end(std::size_t i) const {
+  return is_id_start(ch(i)) ? ident_end(after(i)) : i;
+}
+
+// Spacing::Joint in rustc: the next token is an operator punct with nothing between. A
+// lifetime or char literal is not one, and `//` or `/*` starts a comment.
+bool Lexer::joins_next(std::size_t i) const {
+  if (!is_punct_char(ch(i))) return false;
+  return !(src_[i] == '/' && (ch(i + 1) == '/' || ch(i + 1) == '*'));
+}
+
+// `#!` at the start is a shebang line unless `[` follows (past whitespace and ordinary
+// comments), which makes it an inner attribute.
+std::size_t Lexer::shebang_end() const {
+  if (src_.substr(0, 2) != "#!") return 0;
+  std::size_t i = 2;
+  while (i < size()) {
+    const char32_t c = ch(i);
+    if (is_rust_whitespace(c)) {
+      i = after(i);
+    } else if (c == '/' && ch(i + 1) == '/' && line_comment_style(i) == DocStyle::None) {
+      i = src_.find('\n', i);
+      if (i == kNone) i = size();
+    } else if (c == '/' && ch(i + 1) == '*' && block_comment_style(i) == DocStyle::None) {
+      i = block_comment_end(i);
+      if (i == kNone) i = size();
+    } else {
+      break;
+    }
+  }
+  if (ch(i) == '[') return 0;
+  const std::size_t line_end = src_.find('\n');
+  return line_end == kNone ? size() : line_end;
+}
+
+LexResult Lexer::run() {
+  const std::size_t map_size = map_ ? map_->entries.size() : 0;
+  if (src_.substr(0, 3) == "\xEF\xBB\xBF") src_.remove_prefix(3);
+  out_.reserve(src_.size() / 5 + 8);
+  if (const std::size_t bad = first_invalid_utf8(src_); bad != kNone) {
+    fail(bad, "invalid UTF-8 in source");
+  } else {
+    i_ = shebang_end();
+    while (i_ < size() && step()) {
+    }
+    if (!failed_ && !open_.empty()) {
+      const OpenGroup& g = open_.back();
+      fail(g.offset, std::string("unclosed delimiter `") + src_[g.offset] + "`");
+    }
+  }
+  LexResult result;
+  if (failed_) {
+    // A failed lex leaves neither half-built groups nor positions behind.
+    result.ok = false;
+    result.error = {std::move(error_message_), LineTracker{}.advance(src_, error_offset_)};
+    if (map_) map_->entries.resize(map_size);
+    return result;
+  }
+  result.tokens = std::move(out_);
+  return result;
+}
+
+bool Lexer::step() {
+  const std::size_t start = i_;
+  const char32_t c = ch(start);
+  if (is_rust_whitespace(c)) {
+    i_ = after(start);
+    return true;
+  }
+  if (c == '/' && ch(start + 1) == '/') return line_comment(start);
+  if (c == '/' && ch(start + 1) == '*') return block_comment(start);
+  if (is_id_start(c)) return word(start);
+  if (is_digit(c)) return number(start);
+  switch (c) {
+    case '\'': return quote(start);
+    case '"': return double_quoted(start, 0, Quoted::Str);
+    case '(': return open(start, Delim::Paren);
+    case '[': return open(start, Delim::Bracket);
+    case '{': return open(start, Delim::Brace);
+    case ')': return close(start, Delim::Paren);
+    case ']': return close(start, Delim::Bracket);
+    case '}': return close(start, Delim::Brace);
+    default: break;
+  }
+  if (is_punct_char(c)) return punct(start);
+  return fail(start, "unknown start of token: " + escaped_char(c));
+}
+
+// ---- Identifiers, lifetimes and prefixed literals ----
+
+bool Lexer::word(std::size_t start) {
+  const char first = src_[start];
+  if (first == 'r') {
+    const char32_t next = ch(start + 1);
+    if (next == '#' && is_id_start(ch(start + 2))) return raw_identifier(start);
+    if (next == '#' || next == '"') return raw_quoted(start, 1, Quoted::Str);
+  } else if (first == 'b' || first == 'c') {
+    const Quoted kind = first == 'b' ? Quoted::ByteStr : Quoted::CStr;
+    const char32_t next = ch(start + 1);
+    if (first == 'b' && next == '\'') return single_quoted(start, 1, Quoted::Byte);
+    if (next == '"') return double_quoted(start, 1, kind);
+    if (next == 'r' && (ch(start + 2) == '"' || ch(start + 2) == '#')) return raw_quoted(start, 2, kind);
+  }
+  return identifier(start);
+}
+
+// Since Rust 2021 an identifier directly followed by `#`, `"` or `'` is a reserved prefix.
+bool Lexer::identifier(std::size_t start) {
+  const std::size_t end = ident_end(after(start));
+  const std::string_view name = src_.substr(start, end - start);
+  const char32_t next = ch(end);
+  if (next == '#' || next == '"' || next == '\'')
+    return fail(start, "prefix `" + std::string(name) + "` is unknown");
+  emit_ident(start, name, false);
+  i_ = end;
+  return true;
+}
+
+bool Lexer::raw_identifier(std::size_t start) {
+  const std::size_t name_start = start + 2;
+  const std::size_t end = ident_end(after(name_start));
+  const std::string_view name = src_.substr(name_start, end - name_start);
+  if (!can_be_raw(name)) return fail(start, "`" + std::string(name) + "` cannot be a raw identifier");
+  emit_ident(start, name, true);
+  i_ = end;
+  return true;
+}
+
+// A quote starts a lifetime when an identifier character (or a digit, for a better
+// error) follows and the character after that is not a closing quote.
+bool Lexer::quote(std::size_t start) {
+  const std::size_t first_at = start + 1;
+  const char32_t first = ch(first_at);
+  if (first == kEnd) return single_quoted(start, 0, Quoted::Char);
+  const std::size_t second_at = after(first_at);
+  const char32_t second = ch(second_at);
+  if (second == '\'' || !(is_id_start(first) || is_digit(first))) return single_quoted(start, 0, Quoted::Char);
+  if (first == 'r' && second == '#' && is_id_start(ch(second_at + 1))) return raw_lifetime(start);
+  return lifetime(start);
+}
+
+bool Lexer::lifetime(std::size_t start) {
+  const std::size_t name_start = start + 1;
+  const std::size_t end = ident_end(after(name_start));
+  const std::string_view name = src_.substr(name_start, end - name_start);
+  const char32_t next = ch(end);
+  if (next == '\'') return fail(start, "character literal may only contain one codepoint");
+  if (is_digit(ch(name_start))) return fail(start, "lifetimes cannot start with a number");
+  if (next == '#') return fail(start, "prefix `'" + std::string(name) + "` is unknown");
+  emit_punct(start, '\'', true);
+  emit_ident(name_start, name, false);
+  i_ = end;
+  return true;
+}
+
+bool Lexer::raw_lifetime(std::size_t start) {
+  const std::size_t name_start = start + 3;
+  const std::size_t end = ident_end(after(name_start));
+  const std::string_view name = src_.substr(name_start, end - name_start);
+  if (ch(end) == '\'') return fail(start, "character literal may only contain one codepoint");
+  if (!can_be_raw(name)) return fail(start, "`" + std::string(name) + "` cannot be a raw lifetime");
+  emit_punct(start, '\'', true);
+  emit_ident(start + 1, name, true);
+  i_ = end;
+  return true;
+}
+
+// ---- Numbers ----
+
+bool Lexer::number(std::size_t start) {
+  const NumberScan num = scan_number(start);
+  if (!check_number(start, num)) return false;
+  const std::size_t end = suffix_end(num.end);
+  emit_literal(start, src_.substr(start, end - start));
+  i_ = end;
+  return true;
+}
+
+// `1.` is a float only when what follows cannot continue an expression: `1..2` is a range,
+// `1.foo` a field or method, `2.e3` a field named e3. Binary and octal take any decimal
+// digit here; check_number rejects the ones out of range.
+NumberScan Lexer::scan_number(std::size_t start) const {
+  NumberScan num;
+  std::size_t i = start + 1;
+  const char32_t prefix = ch(i);
+  if (src_[start] == '0' && (prefix == 'b' || prefix == 'o' || prefix == 'x')) {
+    num.base = prefix == 'b' ? Base::Binary : prefix == 'o' ? Base::Octal : Base::Hex;
+    ++i;
+    if (!eat_digits(i, num.base == Base::Hex)) {
+      num.empty_int = true;
+      num.end = i;
+      return num;
+    }
+  } else {
+    eat_digits(i, false);
+  }
+  const char32_t c = ch(i);
+  if (c == '.' && ch(i + 1) != '.' && !is_id_start(ch(i + 1))) {
+    num.is_float = true;
+    ++i;
+    if (is_digit(ch(i))) {
+      eat_digits(i, false);
+      if (ch(i) == 'e' || ch(i) == 'E') {
+        ++i;
+        num.empty_exponent = !eat_exponent(i);
+      }
+    }
+  } else if (c == 'e' || c == 'E') {
+    num.is_float = true;
+    ++i;
+    num.empty_exponent = !eat_exponent(i);
+  }
+  num.end = i;
+  return num;
+}
+
+/// Skips digits and `_`; true when there was at least one digit.
+bool Lexer::eat_digits(std::size_t& i, bool hex) const {
+  bool any = false;
+  for (; i < size(); ++i) {
+    const char32_t c = ch(i);
+    if (c == '_') continue;
+    if (!(hex ? is_hex_digit(c) : is_digit(c))) break;
+    any = true;
+  }
+  return any;
+}
+
+bool Lexer::eat_exponent(std::size_t& i) const {
+  if (ch(i) == '+' || ch(i) == '-') ++i;
+  return eat_digits(i, false);
+}
+
+bool Lexer::check_number(std::size_t start, const NumberScan& num) {
+  if (num.empty_int) return fail(start, "no valid digits found for number");
+  if (num.is_float) {
+    if (num.empty_exponent) return fail(start, "expected at least one digit in exponent");
+    if (num.base != Base::Decimal)
+      return fail(start, std::string(base_name(num.base)) + " float literal is not supported");
+    return true;
+  }
+  if (num.base == Base::Binary || num.base == Base::Octal) {
+    const char last = num.base == Base::Binary ? '1' : '7';
+    for (std::size_t i = start + 2; i < num.end; ++i) {
+      if (src_[i] != '_' && src_[i] > last)
+        return fail(i, std::string("invalid digit for a base ") + (num.base == Base::Binary ? "2" : "8") +
+                           " literal");
+    }
+  }
+  return true;
+}
+
+// ---- Quoted literals ----
+
+bool Lexer::single_quoted(std::size_t start, std::size_t prefix_len, Quoted kind) {
+  const std::size_t begin = start + prefix_len + 1;
+  const std::size_t close_at = single_quote_end(begin);
+  if (close_at == kNone) return fail(start, unterminated_message(kind));
+  if (!check_char_body(start, begin, close_at, kind)) return false;
+  const std::size_t end = suffix_end(close_at + 1);
+  emit_literal(start, src_.substr(start, end - start));
+  i_ = end;
+  return true;
+}
+
+bool Lexer::double_quoted(std::size_t start, std::size_t prefix_len, Quoted kind) {
+  const std::size_t begin = start + prefix_len + 1;
+  const std::size_t close_at = double_quote_end(begin);
+  if (close_at == kNone) return fail(start, unterminated_message(kind));
+  if (!check_string_body(begin, close_at, kind)) return false;
+  const std::size_t end = suffix_end(close_at + 1);
+  emit_literal(start, src_.substr(start, end - start));
+  i_ = end;
+  return true;
+}
+
+// Extra `#` after the closing ones are not part of the literal: `r#"a"##` is a literal and `#`.
+bool Lexer::raw_quoted(std::size_t start, std::size_t prefix_len, Quoted kind) {
+  std::size_t i = start + prefix_len;
+  std::size_t hashes = 0;
+  for (; i < size() && src_[i] == '#'; ++i) ++hashes;
+  if (i >= size()) return fail(start, "unterminated raw string");
+  if (src_[i] != '"')
+    return fail(i, "found invalid character; only `#` is allowed in raw string delimitation: " +
+                       escaped_char(ch(i)));
+  const std::size_t begin = i + 1;
+  const std::size_t close_at = raw_quote_end(begin, hashes);
+  if (close_at == kNone) return fail(start, "unterminated raw string");
+  if (hashes > 255)
+    return fail(start, "too many `#` symbols: raw strings may be delimited by up to 255 `#` symbols, but found " +
+                           std::to_string(hashes));
+  if (!check_raw_body(begin, close_at, kind)) return false;
+  const std::size_t end = suffix_end(close_at + 1 + hashes);
+  emit_literal(start, src_.substr(start, end - start));
+  i_ = end;
+  return true;
+}
+
+// Where a char or byte literal whose body starts at i closes. Like rustc, a newline not
+// followed by a quote, or a `/` (likely a comment), means the quote was never closed.
+std::size_t Lexer::single_quote_end(std::size_t i) const {
+  if (i < size() && src_[i] != '\\' && ch(after(i)) == '\'') return after(i);
+  while (i < size()) {
+    const char c = src_[i];
+    if (c == '\'') return i;
+    if (c == '/' || (c == '\n' && ch(i + 1) != '\'')) return kNone;
+    if (c == '\\') {
+      i = after(i);
+      if (i >= size()) return kNone;
+    }
+    i = after(i);
+  }
+  return kNone;
+}
+
+std::size_t Lexer::double_quote_end(std::size_t i) const {
+  while (true) {
+    const std::size_t j = src_.find_first_of("\"\\", i);
+    if (j == kNone) return kNone;
+    if (src_[j] == '"') return j;
+    i = j + 1;
+    if (i < size() && (src_[i] == '\\' || src_[i] == '"')) ++i;
+  }
+}
+
+std::size_t Lexer::raw_quote_end(std::size_t i, std::size_t hashes) const {
+  while (true) {
+    const std::size_t q = src_.find('"', i);
+    if (q == kNone) return kNone;
+    std::size_t found = 0;
+    while (found < hashes && q + 1 + found < size() && src_[q + 1 + found] == '#') ++found;
+    if (found == hashes) return q;
+    i = q + 1;
+  }
+}
+
+bool Lexer::check_char_body(std::size_t start, std::size_t begin, std::size_t end, Quoted kind) {
+  if (begin == end) return fail(start, "empty character literal");
+  const char* what = kind == Quoted::Byte ? "byte" : "character";
+  std::size_t i = begin;
+  const char32_t c = ch(i);
+  if (c == '\\') {
+    if (!check_escape(i, end, kind)) return false;
+  } else if (c == '\n' || c == '\t' || c == '\r') {
+    return fail(i, std::string(what) + " constant must be escaped: `" + escaped_char(c) + "`");
+  } else if (c == '\'') {
+    return fail(i, std::string(what) + " constant must be escaped: `\\'`");
+  } else if (c >= 0x80 && ascii_only(kind)) {
+    return fail(i, "non-ASCII character in byte literal");
+  } else {
+    i = after(i);
+  }
+  if (i != end) return fail(start, "character literal may only contain one codepoint");
+  return true;
+}
+
+bool Lexer::check_string_body(std::size_t begin, std::size_t end, Quoted kind) {
+  for (std::size_t i = begin; i < end;) {
+    const auto b = static_cast<unsigned char>(src_[i]);
+    if (b == '\\') {
+      const bool newline = src_[i + 1] == '\n' || (src_[i + 1] == '\r' && i + 2 < end && src_[i + 2] == '\n');
+      if (!newline) {
+        if (!check_escape(i, end, kind)) return false;
+        continue;
+      }
+      // A line continuation skips the newline and the ASCII whitespace after it.
+      for (++i; i < end && (src_[i] == ' ' || src_[i] == '\t' || src_[i] == '\n' || src_[i] == '\r');) ++i;
+      continue;
+    }
+    if (b == '\r' && !(i + 1 < end && src_[i + 1] == '\n'))
+      return fail(i, "bare CR not allowed in string, use \\r instead");
+    if (b >= 0x80 && ascii_only(kind)) return fail(i, "non-ASCII character in byte string literal");
+    if (b == 0 && kind == Quoted::CStr) return fail(i, kNulInCString);
+    ++i;
+  }
+  return true;
+}
+
+bool Lexer::check_raw_body(std::size_t begin, std::size_t end, Quoted kind) {
+  for (std::size_t i = begin; i < end; ++i) {
+    const auto b = static_cast<unsigned char>(src_[i]);
+    if (b == '\r' && !(i + 1 < end && src_[i + 1] == '\n')) return fail(i, "bare CR not allowed in raw string");
+    if (b >= 0x80 && ascii_only(kind)) return fail(i, "non-ASCII character in raw byte string literal");
+    if (b == 0 && kind == Quoted::CStr) return fail(i, kNulInCString);
+  }
+  return true;
+}
+
+/// Checks the escape whose backslash is at i and moves i past it.
+bool Lexer::check_escape(std::size_t& i, std::size_t end, Quoted kind) {
+  const std::size_t at = i++;
+  if (i >= end) return fail(at, "invalid trailing slash in literal");
+  const char32_t c = ch(i);
+  switch (c) {
+    case 'n': case 'r': case 't': case '\\': case '\'': case '"':
+      ++i;
+      return true;
+    case '0':
+      if (kind == Quoted::CStr) return fail(at, kNulInCString);
+      ++i;
+      return true;
+    case 'x': return check_hex_escape(at, i, end, kind);
+    case 'u': return check_unicode_escape(at, i, end, kind);
+    default:
+      return fail(at, std::string(ascii_only(kind) ? "unknown byte escape: `" : "unknown character escape: `") +
+                          escaped_char(c) + "`");
+  }
+}
+
+bool Lexer::check_hex_escape(std::size_t at, std::size_t& i, std::size_t end, Quoted kind) {
+  std::uint32_t value = 0;
+  for (int digit = 0; digit < 2; ++digit) {
+    ++i;
+    if (i >= end) return fail(at, "numeric character escape is too short");
+    const char32_t c = ch(i);
+    if (!is_hex_digit(c)) return fail(at, "invalid character in numeric character escape: `" + escaped_char(c) + "`");
+    value = value * 16 + hex_value(c);
+  }
+  ++i;
+  if (value > 0x7F && !allows_high_hex(kind)) return fail(at, "out of range hex escape");
+  if (value == 0 && kind == Quoted::CStr) return fail(at, kNulInCString);
+  return true;
+}
+
+bool Lexer::check_unicode_escape(std::size_t at, std::size_t& i, std::size_t end, Quoted kind) {
+  ++i;
+  if (i >= end || src_[i] != '{') return fail(at, "incorrect unicode escape sequence");
+  ++i;
+  if (i >= end) return fail(at, "unterminated unicode escape");
+  char32_t c = ch(i);
+  if (c == '_') return fail(at, "invalid start of unicode escape: `_`");
+  if (c == '}') return fail(at, "empty unicode escape");
+  std::uint32_t value = 0;
+  int digits = 0;
+  while (c != '}') {
+    if (c != '_') {
+      if (!is_hex_digit(c)) return fail(at, "invalid character in unicode escape: `" + escaped_char(c) + "`");
+      if (++digits <= 6) value = value * 16 + hex_value(c);
+    }
+    ++i;
+    if (i >= end) return fail(at, "unterminated unicode escape");
+    c = ch(i);
+  }
+  ++i;
+  if (digits > 6) return fail(at, "overlong unicode escape");
+  if (!allows_unicode_escape(kind)) return fail(at, "unicode escape in byte string");
+  if (value > 0x10FFFF) return fail(at, "invalid unicode character escape: must be at most 10FFFF");
+  if (value >= 0xD800 && value <= 0xDFFF) return fail(at, "invalid unicode character escape: must not be a surrogate");
+  if (value == 0 && kind == Quoted::CStr) return fail(at, kNulInCString);
+  return true;
+}
+
+// ---- Punctuation and delimiters ----
+
+bool Lexer::punct(std::size_t start) {
+  emit_punct(start, src_[start], joins_next(start + 1));
+  i_ = start + 1;
+  return true;
+}
+
+bool Lexer::open(std::size_t start, Delim d) {
+  open_.push_back({out_.open_group(d, pos_of(start)), start});
+  mark_input();
+  i_ = start + 1;
+  return true;
+}
+
+bool Lexer::close(std::size_t start, Delim d) {
+  const std::string shown = std::string("`") + src_[start] + "`";
+  if (open_.empty()) return fail(start, "unexpected closing delimiter " + shown);
+  if (out_[open_.back().token].delim != d) return fail(start, "mismatched closing delimiter " + shown);
+  pos_of(start);  // the closing delimiter has its own map entry; the token shares the group's pos
+  out_.close_group(open_.back().token);
+  mark_input();
+  open_.pop_back();
+  i_ = start + 1;
+  return true;
+}
+
+// ---- Comments ----
+
+DocStyle Lexer::line_comment_style(std::size_t start) const {
+  const char32_t c = ch(start + 2);
+  if (c == '!') return DocStyle::Inner;
+  if (c == '/' && ch(start + 3) != '/') return DocStyle::Outer;
+  return DocStyle::None;
+}
+
+DocStyle Lexer::block_comment_style(std::size_t start) const {
+  const char32_t c = ch(start + 2);
+  if (c == '!') return DocStyle::Inner;
+  if (c == '*' && ch(start + 3) != '*' && ch(start + 3) != '/') return DocStyle::Outer;
+  return DocStyle::None;
+}
+
+/// Offset just past the `*/` that closes the (nested) block comment at start, or kNone.
+std::size_t Lexer::block_comment_end(std::size_t start) const {
+  std::size_t depth = 1;
+  std::size_t i = start + 2;
+  while (true) {
+    const std::size_t j = src_.find_first_of("/*", i);
+    if (j == kNone || j + 1 >= size()) return kNone;
+    if (src_[j] == '/' && src_[j + 1] == '*') {
+      ++depth;
+      i = j + 2;
+    } else if (src_[j] == '*' && src_[j + 1] == '/') {
+      if (--depth == 0) return j + 2;
+      i = j + 2;
+    } else {
+      i = j + 1;
+    }
+  }
+}
+
+bool Lexer::line_comment(std::size_t start) {
+  std::size_t end = src_.find('\n', start);
+  const bool at_newline = end != kNone;
+  if (!at_newline) end = size();
+  i_ = end;
+  const DocStyle style = line_comment_style(start);
+  if (style == DocStyle::None) return true;
+  if (at_newline && end > start + 3 && src_[end - 1] == '\r') --end;  // CRLF
+  return doc_comment(start, start + 3, end, style, false);
+}
+
+bool Lexer::block_comment(std::size_t start) {
+  const DocStyle style = block_comment_style(start);
+  const std::size_t end = block_comment_end(start);
+  if (end == kNone)
+    return fail(start, style == DocStyle::None ? "unterminated block comment" : "unterminated block doc-comment");
+  i_ = end;
+  if (style == DocStyle::None) return true;
+  return doc_comment(start, start + 3, end - 2, style, true);
+}
+
+bool Lexer::doc_comment(std::size_t start, std::size_t begin, std::size_t end, DocStyle style, bool block) {
+  const std::string_view body = src_.substr(begin, end - begin);
+  for (std::size_t i = body.find('\r'); i != kNone; i = body.find('\r', i + 1)) {
+    if (!(i + 1 < body.size() && body[i + 1] == '\n'))
+      return fail(begin + i, block ? "bare CR not allowed in block doc-comment" : "bare CR not allowed in doc-comment");
+  }
+  emit_doc_attribute(start, style, without_crlf(body));
+  return true;
+}
+
+// ---- Output ----
+
+Pos Lexer::pos_of(std::size_t offset) {
+  if (!map_) return fixed_;
+  return map_->add(tracker_.advance(src_, offset));
+}
+
+void Lexer::emit_ident(std::size_t at, std::string_view name, bool raw) {
+  out_.ident(name, pos_of(at), raw);
+  mark_input();
+}
+
+void Lexer::emit_punct(std::size_t at, char c, bool joint) {
+  out_.punct(std::string_view(&c, 1), pos_of(at));
+  out_.raw_tokens().back().joint = joint;
+  mark_input();
+}
+
+void Lexer::emit_literal(std::size_t at, std::string_view text) {
+  const Pos pos = pos_of(at);
+  if (text.find('\r') == kNone) {
+    out_.literal(text, pos);
+  } else {
+    out_.literal(without_crlf(text), pos);
+  }
+  mark_input();
+}
+
+// `#[doc = r"body"]`, or `#![...]` for inner docs; every token takes the comment's position.
+void Lexer::emit_doc_attribute(std::size_t at, DocStyle style, std::string_view body) {
+  const bool inner = style == DocStyle::Inner;
+  emit_punct(at, '#', inner);
+  if (inner) emit_punct(at, '!', false);
+  const std::size_t group = out_.open_group(Delim::Bracket, pos_of(at));
+  mark_input();
+  emit_ident(at, "doc", false);
+  emit_punct(at, '=', false);
+  out_.literal(raw_string_literal(body), pos_of(at));
+  mark_input();
+  pos_of(at);
+  out_.close_group(group);
+  mark_input();
+}
+
+bool Lexer::fail(std::size_t at, std::string message) {
+  if (!failed_) {
+    failed_ = true;
+    error_message_ = std::move(message);
+    error_offset_ = at;
+  }
+  return false;
+}
+
+}  // namespace
+
+LexResult lex(std::string_view source, SourceMap* map, Pos fixed) { return Lexer(source, map, fixed).run(); }
+
+}  // namespace qv
