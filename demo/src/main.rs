@@ -2,7 +2,7 @@
 
 use quorvec::ule::{AsULE, ULE};
 
-/// One sensor reading as stored on disk: 7 bytes, no alignment.
+/// One sensor reading as stored on disk: 9 bytes, no alignment.
 #[derive(Copy, Clone, ULE)]
 #[repr(C, packed)]
 struct Reading {
@@ -37,6 +37,8 @@ fn report(label: &str, bytes: &[u8]) {
     }
 }
 
+const SIZE: usize = core::mem::size_of::<Reading>();
+
 fn main() {
     let mut buffer = encode(1, true, 3300, 'V');
     buffer.extend(encode(2, false, 12, 'A'));
@@ -44,11 +46,11 @@ fn main() {
     report("good buffer", &buffer);
 
     let mut bad_flag = buffer.clone();
-    bad_flag[7 + 1] = 7; // the second reading's `ok` is neither 0 nor 1
+    bad_flag[SIZE + 1] = 7; // the second reading's `ok` is neither 0 nor 1
     report("corrupted flag", &bad_flag);
 
     let mut bad_char = buffer.clone();
-    bad_char[14 + 6] = 0x11; // the third reading's unit is past U+10FFFF
+    bad_char[2 * SIZE + 8] = 0x11; // the third reading's unit is past U+10FFFF
     report("corrupted unit", &bad_char);
 
     report("truncated buffer", &buffer[..buffer.len() - 2]);
