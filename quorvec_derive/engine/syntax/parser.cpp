@@ -42,7 +42,7 @@ bool is_path_keyword(const Token& t) {
 }
 
 /// After this token an expression expects an operand, so `<` opens a qualified path.
-bool leaves_operand_position(const Token& t) {
+bool operand_follows(const Token& t) {
   switch (t.kind) {
     case TokenKind::Punct: return !t.is_punct('?');
     case TokenKind::Ident:
@@ -79,12 +79,17 @@ class Parser {
  public:
   Parser(TokenView tokens, Item& item) : t_(tokens), item_(item) {}
 
+  /// A cursor over the whole buffer; running out of it points at the call site.
   Cursor whole() const { return {0, t_.size(), kCallSite}; }
   Error take_error() { return std::move(error_); }
 
+  /// Attributes, visibility, `struct`/`enum`/`union`, name, generics, body.
   bool item(Cursor& c);
+  /// One identifier that is not a keyword (raw ones are fine); its index goes to `out`.
   bool name(Cursor& c, std::uint32_t& out);
+  /// Consumes the punct `ch` or fails with "expected `ch`".
   bool expect_punct(Cursor& c, char ch);
+  /// Fails with "unexpected token" unless c is exhausted.
   bool expect_end(const Cursor& c) { return c.at_end() || unexpected(c); }
 
  private:
@@ -108,12 +113,13 @@ class Parser {
   bool at_lifetime(const Cursor& c) const {
     return at_punct(c, '\'') && c.i + 1 < c.end && t_[c.i + 1].kind == TokenKind::Ident;
   }
+  /// The two tokens before c are a lifetime (`'label`).
+  bool after_lifetime(const Cursor& c) const {
+    return c.i >= 2 && t_[c.i - 1].kind == TokenKind::Ident && t_[c.i - 2].is_punct('\'');
+  }
   bool at_keyword(const Cursor& c, std::string_view kw) const { return !c.at_end() && t_[c.i].is_ident(kw); }
   bool at_open(const Cursor& c, Delim d) const { return !c.at_end() && t_[c.i].is_open(d); }
   bool at_literal(const Cursor& c) const { return !c.at_end() && t_[c.i].kind == TokenKind::Literal; }
-  bool at_name(const Cursor& c) const {
-    return !c.at_end() && t_[c.i].kind == TokenKind::Ident && !is_reserved(t_[c.i]);
-  }
   bool at_fn_ptr_start(const Cursor& c) const {
     return at_keyword(c, "fn") || at_keyword(c, "unsafe") || at_keyword(c, "extern");
   }
@@ -153,59 +159,109 @@ class Parser {
   }
 
   // Attributes and visibility.
+  /// Outer attributes; `record` lists their ranges in Item::all_attrs.
   bool attributes(Cursor& c, std::vector<Attribute>* out, bool record);
+  /// `#[path]`, `#[path(...)]` (or `[...]`, `{...}`), `#[path = expr]`.
   bool attribute(Cursor& c, Attribute& a);
+  /// `::a::b`, segments of any identifier, an invisible `$p:path` group.
   bool attr_path(Cursor& c, Attribute& a);
+  /// What follows the path: nothing, a delimited group, or `= expr`.
   bool attr_input(Cursor& c, Attribute& a);
+  /// `pub`, `pub(crate|self|super)`, `pub(in path)`, `crate`, a `$vis` group, or nothing.
   void visibility(Cursor& c, Range& out) const;
+  /// A visibility written out (no invisible group); false if none is there.
   bool plain_visibility(Cursor& c) const;
+  /// The `(...)` at `group` after `pub` restricts it rather than starting a tuple type.
   bool is_restriction(const Cursor& group) const;
+  /// The invisible group at `group` holds a visibility or nothing, as `$vis` does.
   bool holds_visibility(const Cursor& group) const;
 
   // Bodies.
+  /// `;`, `(...) where...;`, `where... ;`, `where... {...}` or `{...}`.
   bool struct_body(Cursor& c);
+  /// `where... {...}` or `{...}`.
   bool union_body(Cursor& c);
+  /// `where... {variants}` or `{variants}`.
   bool enum_body(Cursor& c);
+  /// `{ field, ... }` at the brace group.
   bool named_fields(Cursor& c, Fields& f);
+  /// `( field, ... )` at the parenthesis group.
   bool tuple_fields(Cursor& c, Fields& f);
+  /// Attributes, visibility, `name:` when named, type.
   bool field(Cursor& c, bool named, Field& f);
+  /// Attributes, visibility, name, fields, `= discriminant`.
   bool variant(Cursor& c, Variant& v);
 
   // Generics and bounds.
+  /// `<param, ...>` at the `<`.
   bool generics(Cursor& c, Generics& g);
+  /// `'a: 'b`, `T: bounds = Type` or `const N: Type = default`, after attributes.
   bool generic_param(Cursor& c, GenericParam& p);
+  /// A literal, `-literal`, a block, a path or an invisible group.
   bool const_default(Cursor& c);
+  /// `'a + 'b + ...`, possibly empty.
   void lifetime_bounds(Cursor& c) const;
+  /// `for<'a, 'b: 'c>` at the `for`.
   bool for_lifetimes(Cursor& c);
+  /// `where predicate, ...` up to `{`, `;` or the end.
   bool where_clause(Cursor& c, Range& out);
+  /// `'a: 'b + 'c` or `for<'a> Type: bounds`.
   bool where_predicate(Cursor& c);
+  /// `bound + bound + ...`, possibly empty or with a trailing `+`; trait paths go to `paths`.
   bool bounds(Cursor& c, std::vector<std::uint32_t>* paths);
+  /// A lifetime, `(bound)`, `use<...>`, or `?`/`~const`/`for<...>` and a trait path.
   bool bound(Cursor& c, std::vector<std::uint32_t>* paths);
+  /// `use<'a, T>` at the `use`.
   bool precise_capture(Cursor& c);
 
-  // Types and paths.
+  // Types and paths. Each pushes its Type after its children and sets `out`.
+  /// Any type; `allow_plus` lets a trait object take `+ bound` (off after `&`, `*` and `as`).
   bool type(Cursor& c, bool allow_plus, std::uint32_t& out);
+  /// An invisible group holding exactly one type.
   bool group_type(Cursor& c, std::uint32_t& out);
+  /// `()`, `(T)`, `(T,)`, `(A, B)`.
   bool paren_type(Cursor& c, std::uint32_t& out);
+  /// `[T]` or `[T; expr]`.
   bool bracket_type(Cursor& c, std::uint32_t& out);
+  /// `&'a mut T`.
   bool reference_type(Cursor& c, std::uint32_t& out);
+  /// `*const T` or `*mut T`.
   bool pointer_type(Cursor& c, std::uint32_t& out);
+  /// A one-token type: `!` or `_`.
   bool leaf_type(Cursor& c, TypeKind kind, std::uint32_t& out);
+  /// `for<'a> unsafe extern "abi" fn(params) -> R`; params go to elems, R to elem.
   bool fn_ptr_type(Cursor& c, std::uint32_t& out);
+  /// `(name: T, _: U, ...)` of a function pointer.
   bool fn_ptr_params(Cursor& c, Type& t);
+  /// `for<'a>` starting a function pointer or a bare trait object.
   bool for_type(Cursor& c, bool allow_plus, std::uint32_t& out);
+  /// `dyn bounds`, `impl bounds`, or bare bounds when `keyword` is false; trait paths go to elems.
   bool bounds_type(Cursor& c, TypeKind kind, bool allow_plus, bool keyword, std::uint32_t& out);
+  /// A path, a qualified path, a macro call, or a bare trait object `Path + bound`.
   bool path_type(Cursor& c, bool allow_plus, std::uint32_t& out);
+  /// `<T as Trait>` or `<T>`: T into qself, the trait's segments into t.
   bool qself(Cursor& c, Type& t);
+  /// `::`? segment (`::` segment)*.
   bool path(Cursor& c, Type& t);
+  /// segment (`::` segment)*, each with optional `<...>`, `::<...>` or `(...) -> R`.
   bool path_segments(Cursor& c, Type& t);
+  /// An identifier or `self`, `Self`, `super`, `crate`, `$crate`.
   bool path_ident(Cursor& c, std::uint32_t& out);
+  /// `<arg, ...>` at the `<`.
   bool generic_args(Cursor& c, PathSegment& s);
+  /// A lifetime, type, const, `Name = T`, `Name = const` or `Name: bounds`.
   bool generic_arg(Cursor& c, GenericArg& a);
+  /// An invisible group: a type if its contents read as one, else a const.
   bool invisible_generic_arg(Cursor& c, GenericArg& a);
+  /// Turns the one-segment path just read into an associated item when `=` or `:` follows.
   bool assoc_item(Cursor& c, GenericArg& a);
+  /// A literal, `-literal`, `true`, `false` or a block.
   bool const_arg(Cursor& c);
+  /// `(A, B) -> R` of `Fn(A, B) -> R`.
   bool paren_args(Cursor& c, PathSegment& s);
+
+  // Expressions.
+  /// Skips an expression up to a top-level `,` or the end; it must not be empty.
   bool expr(Cursor& c);
 
   TokenView t_;
@@ -324,6 +380,16 @@ bool Parser::attribute(Cursor& c, Attribute& a) {
 
 bool Parser::attr_path(Cursor& c, Attribute& a) {
   std::size_t start = c.i;
+  if (at_open(c, Delim::None)) {  // `#[$p(...)]` with a `$p:path` fragment
+    Nest nest(depth_);
+    if (nest.too_deep()) return too_deep(c);
+    Cursor in = enter(c);
+    while (at_open(in, Delim::None) && only_tree(in)) in = enter(in);
+    if (!attr_path(in, a) || !expect_end(in)) return false;
+    bump(c);
+    a.path = span(start, c);
+    return true;
+  }
   if (at_path_sep(c)) {
     a.leading_colon = true;
     bump_puncts(c, 2);
@@ -1139,8 +1205,8 @@ bool Parser::paren_args(Cursor& c, PathSegment& s) {
 // Expressions
 
 bool Parser::expr(Cursor& c) {
-  // Expressions are skipped, not built: groups are atoms, and only where a type
-  // begins are angle brackets brackets, so that their commas do not end the expression.
+  // Expressions are skipped, not built. Groups are atoms; `<` and `>` are
+  // operators except where a type begins, whose generic commas must not end the expression.
   if (c.at_end() || at_punct(c, ',')) return expected_found(c, "expression");
   bool operand = true;
   const Token* prev = nullptr;
@@ -1164,12 +1230,12 @@ bool Parser::expr(Cursor& c) {
       bump_puncts(c, t.is_ident("as") ? 1 : 2);
       if (!type(c, false, ignored)) return false;
       operand = false;
-    } else if (at_colon(c) && !(c.i >= 2 && t_[c.i - 1].kind == TokenKind::Ident && t_[c.i - 2].is_punct('\''))) {
+    } else if (at_colon(c) && !after_lifetime(c)) {
       bump(c);  // a closure parameter's type; `'label:` is not one
       if (!type(c, false, ignored)) return false;
       operand = false;
     } else {
-      operand = leaves_operand_position(t);
+      operand = operand_follows(t);
       bump(c);
     }
     prev = &t_[c.i - 1];
