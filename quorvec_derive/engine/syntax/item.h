@@ -73,14 +73,15 @@ struct PathSegment {
 struct Type {
   TypeKind kind = TypeKind::Path;
   Range range;
-  std::uint32_t elem = kNoIndex;  ///< Reference, Slice, Array, Ptr, Paren, Group: the inner type.
+  std::uint32_t elem = kNoIndex;  ///< Reference, Slice, Array, Ptr, Paren, Group: the inner type; FnPtr: the output.
   bool mut_ = false;              ///< Reference and Ptr.
   Range lifetime;                 ///< Reference: `'a` if written.
   // Path and Macro:
-  std::uint32_t qself = kNoIndex;  ///< `<T as Tr>::X`: T.
+  std::uint32_t qself = kNoIndex;  ///< `<T as Tr>::X`: T (the segments are then `Tr`, `X`).
   bool leading_colon = false;
   std::vector<PathSegment> segments;
-  std::vector<std::uint32_t> elems;  ///< Tuple: element types.
+  /// Tuple: element types; FnPtr: input types; TraitObject, ImplTrait: each trait bound as a Path type.
+  std::vector<std::uint32_t> elems;
 };
 
 enum class GenericParamKind : std::uint8_t { Lifetime, Type, Const };
