@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "syntax/parser.h"
+
 namespace qv {
 namespace {
 
@@ -43,6 +45,7 @@ class Spacer {
 
   void note(const Token& t, const Token* prev) {
     after_path_sep_ = t.is_punct(':') && prev && prev->is_punct(':') && prev->joint;
+    unary_ = (t.is_punct('*') || t.is_punct('-') || t.is_punct('!')) && starts_operand(prev);
     if (t.is_punct('<')) {
       generic_lt_ = prev && opens_generics(*prev);
       if (generic_lt_) ++angle_depth_;
@@ -52,9 +55,24 @@ class Spacer {
   }
 
  private:
+  /// `a < b` follows an operand that cannot take generics; anything else opens them.
   static bool opens_generics(const Token& prev) {
-    return prev.kind == TokenKind::Ident || prev.is_punct(':') || prev.is_punct('&') ||
-           prev.is_punct('<') || prev.is_punct(',') || prev.kind == TokenKind::Open;
+    return prev.kind != TokenKind::Literal && prev.kind != TokenKind::Close;
+  }
+
+  /// Whether a token after prev starts an operand, so that `*`, `-` or `!` there is unary.
+  static bool starts_operand(const Token* prev) {
+    if (!prev || prev->kind == TokenKind::Open) return true;
+    if (prev->kind == TokenKind::Punct) return !prev->is_punct('?');
+    return prev->kind == TokenKind::Ident && !prev->raw && is_keyword(prev->text) &&
+           prev->text != "self" && prev->text != "Self" && prev->text != "super" && prev->text != "crate";
+  }
+
+  /// Keywords that a parenthesis or bracket keeps apart from (`let (a, b)`, `in [..]`), unlike calls.
+  static bool keyword_before_group(const Token& a) {
+    return a.kind == TokenKind::Ident && !a.raw && is_keyword(a.text) && a.text != "self" &&
+           a.text != "Self" && a.text != "super" && a.text != "crate" && a.text != "fn" && a.text != "pub" &&
+           a.text != "_";
   }
 
   /// Cases where dropping the space would change how the text lexes.
@@ -69,7 +87,8 @@ class Spacer {
   }
 
   bool looks_better_spaced(const Token& a, const Token& b) const {
-    if (after_path_sep_) return false;
+    if (after_path_sep_ || unary_) return false;
+    if (a.is_punct('*') && (b.is_ident("const") || b.is_ident("mut"))) return false;
     if (b.is_punct(',') || b.is_punct(';') || b.is_punct('.') || b.is_punct('?')) return false;
     if (a.is_punct('.') || a.is_punct('#') || a.is_punct('$') || a.is_punct('&')) return false;
     if (b.is_punct(':')) return !(is_word(a) || a.is_punct('>') || a.kind == TokenKind::Close);
@@ -85,6 +104,7 @@ class Spacer {
 
   /// `f(x)`, `a[i]`, `#[attr]`, `Vec<[u8]>` hug their parenthesis or bracket.
   static bool opens_apart(const Token& a) {
+    if (keyword_before_group(a)) return true;
     return !(a.kind == TokenKind::Ident || a.kind == TokenKind::Close || a.kind == TokenKind::Open ||
              a.is_punct('>') || a.is_punct('<') || a.is_punct('&') || a.is_punct('*') || a.is_punct('#') ||
              a.is_punct('!'));
@@ -93,6 +113,7 @@ class Spacer {
   int angle_depth_ = 0;
   bool generic_lt_ = false;
   bool after_path_sep_ = false;
+  bool unary_ = false;
 };
 
 void print_token(std::string& out, const Token& t) {
