@@ -1,0 +1,1 @@
+//! Empty: the benchmark builds only the quorvec_derive dependency.
