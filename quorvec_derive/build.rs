@@ -32,7 +32,11 @@ fn compile(cxx: &str, source: &Path, include: &Path, object: &Path) {
         .arg(object)
         .status()
         .unwrap_or_else(|e| panic!("cannot run the C++ compiler `{cxx}`: {e}"));
-    assert!(status.success(), "the C++ compiler failed on {}", source.display());
+    assert!(
+        status.success(),
+        "the C++ compiler failed on {}",
+        source.display()
+    );
 }
 
 fn main() {

@@ -30,7 +30,10 @@ fn report(label: &str, bytes: &[u8]) {
                 let (sensor, ok) = (r.sensor, r.ok);
                 let mv = u32::from_unaligned(r.millivolts);
                 let unit = char::from_unaligned(r.unit);
-                println!("  sensor {sensor}: {mv} m{unit} ({})", if ok { "ok" } else { "faulty" });
+                println!(
+                    "  sensor {sensor}: {mv} m{unit} ({})",
+                    if ok { "ok" } else { "faulty" }
+                );
             }
         }
         Err(e) => println!("{label}: rejected: {e}"),

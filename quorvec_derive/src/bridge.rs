@@ -212,7 +212,11 @@ fn decode(bytes: &[u8], table: &[Entry]) -> TokenStream {
         span: Span::call_site(),
         tokens: TokenStream::new(),
     }];
-    let span_of = |pos: u32| table.get(pos as usize).map_or_else(Span::call_site, Entry::span);
+    let span_of = |pos: u32| {
+        table
+            .get(pos as usize)
+            .map_or_else(Span::call_site, Entry::span)
+    };
     while !reader.bytes.is_empty() {
         let tree = match reader.u8() {
             0 => {
@@ -250,8 +254,9 @@ fn decode(bytes: &[u8], table: &[Entry]) -> TokenStream {
             }
             4 => {
                 let span = span_of(reader.u32());
-                let mut literal = Literal::from_str(reader.str())
-                    .unwrap_or_else(|e| panic!("internal error: generated literal does not lex: {e:?}"));
+                let mut literal = Literal::from_str(reader.str()).unwrap_or_else(|e| {
+                    panic!("internal error: generated literal does not lex: {e:?}")
+                });
                 literal.set_span(span);
                 TokenTree::Literal(literal)
             }

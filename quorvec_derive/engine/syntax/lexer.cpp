@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -29,17 +30,17 @@ std::uint32_t hex_value(char32_t c) {
 
 /// Rust's whitespace (Unicode Pattern_White_Space).
 bool is_rust_whitespace(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0x200E || c == 0x200F ||
-         c == 0x2028 || c == 0x2029;
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0x200E || c == 0x200F || c == 0x2028 ||
+         c == 0x2029;
 }
 
 /// Non-ASCII code points that are neither Rust whitespace nor identifier characters: C1
 /// controls, the rest of Unicode's whitespace (rustc rejects it), and invisible formatting
 /// characters, which would let two different identifiers look the same.
 bool is_rejected_non_ascii(char32_t c) {
-  return (c >= 0x80 && c <= 0x9F) || c == 0xA0 || c == 0xAD || c == 0x61C || c == 0x1680 ||
-         c == 0x180E || (c >= 0x2000 && c <= 0x200B) || (c >= 0x202A && c <= 0x202F) ||
-         (c >= 0x205F && c <= 0x206F) || c == 0x3000 || c == 0xFEFF || (c >= 0xFFF9 && c <= 0xFFFB);
+  return (c >= 0x80 && c <= 0x9F) || c == 0xA0 || c == 0xAD || c == 0x61C || c == 0x1680 || c == 0x180E ||
+         (c >= 0x2000 && c <= 0x200B) || (c >= 0x202A && c <= 0x202F) || (c >= 0x205F && c <= 0x206F) ||
+         c == 0x3000 || c == 0xFEFF || (c >= 0xFFF9 && c <= 0xFFFB);
 }
 
 bool is_non_ascii_ident_char(char32_t c) {
@@ -61,6 +62,17 @@ bool is_punct_char(char32_t c) {
   }
 }
 
+/// The parts joined; messages are built with it, not with `"literal" + std::string`, which
+/// g++ 12 at -O3 flags with a false -Wrestrict.
+std::string concat(std::initializer_list<std::string_view> parts) {
+  std::size_t n = 0;
+  for (std::string_view p : parts) n += p.size();
+  std::string out;
+  out.reserve(n);
+  for (std::string_view p : parts) out += p;
+  return out;
+}
+
 /// A character as rustc shows it in messages: printable ASCII as is, the rest escaped.
 std::string escaped_char(char32_t c) {
   if (c >= 0x20 && c <= 0x7E) return std::string(1, static_cast<char>(c));
@@ -73,7 +85,7 @@ std::string escaped_char(char32_t c) {
     digits.insert(digits.begin(), kHex[c & 0xF]);
     c >>= 4;
   } while (c != 0);
-  return "\\u{" + digits + "}";
+  return concat({"\\u{", digits, "}"});
 }
 
 /// Decodes the multi-byte sequence at s[i]; s is valid UTF-8.
@@ -197,6 +209,7 @@ struct NumberScan {
   bool empty_exponent = false;  ///< `1e` or `1e+`.
 };
 
+/// Whether a comment is documentation, and for what: `///` and `/**` outer, `//!` and `/*!` inner.
 enum class DocStyle : std::uint8_t { None, Outer, Inner };
 
 /// Running line and column over a source, advanced only forward so positions cost linear time.
@@ -221,6 +234,8 @@ struct LineTracker {
 
 // ---- The lexer ----
 
+/// One pass over the source. Token functions take the offset where the token starts, move
+/// i_ past it and return false once an error is recorded; the first error stops the lex.
 class Lexer {
  public:
   Lexer(std::string_view source, SourceMap* map, Pos fixed) : src_(source), map_(map), fixed_(fixed) {}
@@ -235,22 +250,29 @@ class Lexer {
 
   // Cursor.
   std::size_t size() const { return src_.size(); }
+  /// The code point at byte offset i, or kEnd past the end.
   char32_t ch(std::size_t i) const;
+  /// Offset of the code point after the one at i (i must be inside the source).
   std::size_t after(std::size_t i) const { return i + utf8_width(static_cast<unsigned char>(src_[i])); }
   std::size_t ident_end(std::size_t i) const;
-  std::size_t suffix_end(std::size_t i) const;
+  /// Whether a punct whose next character is at i is joint.
   bool joins_next(std::size_t i) const;
+  /// Where lexing starts: past a shebang line, if there is one.
   std::size_t shebang_end() const;
 
   // Tokens.
+  /// Lexes whatever starts at i_: whitespace, a comment or one token.
   bool step();
+  /// An identifier, or a literal with an `r`, `b`, `br`, `c` or `cr` prefix.
   bool word(std::size_t start);
   bool identifier(std::size_t start);
   bool raw_identifier(std::size_t start);
+  /// A lifetime or a char literal.
   bool quote(std::size_t start);
   bool lifetime(std::size_t start);
   bool raw_lifetime(std::size_t start);
   bool number(std::size_t start);
+  /// Literals quoted after a prefix of prefix_len bytes (`b'x'`, `c"x"`, `br#"x"#`, ...).
   bool single_quoted(std::size_t start, std::size_t prefix_len, Quoted kind);
   bool double_quoted(std::size_t start, std::size_t prefix_len, Quoted kind);
   bool raw_quoted(std::size_t start, std::size_t prefix_len, Quoted kind);
@@ -264,6 +286,7 @@ class Lexer {
   std::size_t block_comment_end(std::size_t start) const;
   bool line_comment(std::size_t start);
   bool block_comment(std::size_t start);
+  /// Emits the attribute for the doc comment at start whose text is [begin, end).
   bool doc_comment(std::size_t start, std::size_t begin, std::size_t end, DocStyle style, bool block);
 
   // Scanning and checking literal bodies.
@@ -271,23 +294,29 @@ class Lexer {
   bool eat_digits(std::size_t& i, bool hex) const;
   bool eat_exponent(std::size_t& i) const;
   bool check_number(std::size_t start, const NumberScan& num);
+  /// Offset of the quote closing a body that starts at i, or kNone when there is none.
   std::size_t single_quote_end(std::size_t i) const;
   std::size_t double_quote_end(std::size_t i) const;
   std::size_t raw_quote_end(std::size_t i, std::size_t hashes) const;
+  /// Validate a literal body [begin, end) as rustc does, escapes included.
   bool check_char_body(std::size_t start, std::size_t begin, std::size_t end, Quoted kind);
   bool check_string_body(std::size_t begin, std::size_t end, Quoted kind);
   bool check_raw_body(std::size_t begin, std::size_t end, Quoted kind);
   bool check_escape(std::size_t& i, std::size_t end, Quoted kind);
   bool check_hex_escape(std::size_t at, std::size_t& i, std::size_t end, Quoted kind);
   bool check_unicode_escape(std::size_t at, std::size_t& i, std::size_t end, Quoted kind);
+  /// Emits the literal from start through its body (ending at body_end) and any suffix.
+  bool finish_literal(std::size_t start, std::size_t body_end);
 
   // Output.
+  /// A fresh map entry for the source offset, or the fixed pos without a map.
   Pos pos_of(std::size_t offset);
   void mark_input() { out_.raw_tokens().back().from_input = map_ != nullptr; }
   void emit_ident(std::size_t at, std::string_view name, bool raw);
   void emit_punct(std::size_t at, char c, bool joint);
   void emit_literal(std::size_t at, std::string_view text);
   void emit_doc_attribute(std::size_t at, DocStyle style, std::string_view body);
+  /// Records the first error; always returns false.
   bool fail(std::size_t at, std::string message);
 
   std::string_view src_;
@@ -309,12 +338,17 @@ char32_t Lexer::ch(std::size_t i) const {
 }
 
 std::size_t Lexer::ident_end(std::size_t i) const {
-  while (i < size() && is_id_continue(ch(i))) i = after(i);
+  while (i < size()) {
+    const auto b = static_cast<unsigned char>(src_[i]);
+    if (b < 0x80) {
+      if (!is_id_continue(b)) break;
+      ++i;
+    } else {
+      if (!is_non_ascii_ident_char(decode_multibyte(src_, i))) break;
+      i += utf8_width(b);
+    }
+  }
   return i;
-}
-
-std::size_t Lexer::suffix_end(std::size_t i) const {
-  return is_id_start(ch(i)) ? ident_end(after(i)) : i;
 }
 
 // Spacing::Joint in rustc: the next token is an operator punct with nothing between. A
@@ -351,7 +385,7 @@ std::size_t Lexer::shebang_end() const {
 LexResult Lexer::run() {
   const std::size_t map_size = map_ ? map_->entries.size() : 0;
   if (src_.substr(0, 3) == "\xEF\xBB\xBF") src_.remove_prefix(3);
-  out_.reserve(src_.size() / 5 + 8);
+  out_.reserve(src_.size() / 3 + 8);
   if (const std::size_t bad = first_invalid_utf8(src_); bad != kNone) {
     fail(bad, "invalid UTF-8 in source");
   } else {
@@ -360,7 +394,7 @@ LexResult Lexer::run() {
     }
     if (!failed_ && !open_.empty()) {
       const OpenGroup& g = open_.back();
-      fail(g.offset, std::string("unclosed delimiter `") + src_[g.offset] + "`");
+      fail(g.offset, concat({"unclosed delimiter `", src_.substr(g.offset, 1), "`"}));
     }
   }
   LexResult result;
@@ -376,6 +410,8 @@ LexResult Lexer::run() {
 }
 
 bool Lexer::step() {
+  while (i_ < size() && (src_[i_] == ' ' || src_[i_] == '\n' || src_[i_] == '\t' || src_[i_] == '\r')) ++i_;
+  if (i_ >= size()) return true;
   const std::size_t start = i_;
   const char32_t c = ch(start);
   if (is_rust_whitespace(c)) {
@@ -398,7 +434,7 @@ bool Lexer::step() {
     default: break;
   }
   if (is_punct_char(c)) return punct(start);
-  return fail(start, "unknown start of token: " + escaped_char(c));
+  return fail(start, concat({"unknown start of token: ", escaped_char(c)}));
 }
 
 // ---- Identifiers, lifetimes and prefixed literals ----
@@ -425,7 +461,7 @@ bool Lexer::identifier(std::size_t start) {
   const std::string_view name = src_.substr(start, end - start);
   const char32_t next = ch(end);
   if (next == '#' || next == '"' || next == '\'')
-    return fail(start, "prefix `" + std::string(name) + "` is unknown");
+    return fail(start, concat({"prefix `", name, "` is unknown"}));
   emit_ident(start, name, false);
   i_ = end;
   return true;
@@ -435,21 +471,23 @@ bool Lexer::raw_identifier(std::size_t start) {
   const std::size_t name_start = start + 2;
   const std::size_t end = ident_end(after(name_start));
   const std::string_view name = src_.substr(name_start, end - name_start);
-  if (!can_be_raw(name)) return fail(start, "`" + std::string(name) + "` cannot be a raw identifier");
+  if (!can_be_raw(name)) return fail(start, concat({"`", name, "` cannot be a raw identifier"}));
   emit_ident(start, name, true);
   i_ = end;
   return true;
 }
 
 // A quote starts a lifetime when an identifier character (or a digit, for a better
-// error) follows and the character after that is not a closing quote.
+// error) follows and the character after that is not a closing quote. A lifetime is one
+// token to rustc, so both of its halves take the position of the quote.
 bool Lexer::quote(std::size_t start) {
   const std::size_t first_at = start + 1;
   const char32_t first = ch(first_at);
   if (first == kEnd) return single_quoted(start, 0, Quoted::Char);
   const std::size_t second_at = after(first_at);
   const char32_t second = ch(second_at);
-  if (second == '\'' || !(is_id_start(first) || is_digit(first))) return single_quoted(start, 0, Quoted::Char);
+  if (second == '\'' || !(is_id_start(first) || is_digit(first)))
+    return single_quoted(start, 0, Quoted::Char);
   if (first == 'r' && second == '#' && is_id_start(ch(second_at + 1))) return raw_lifetime(start);
   return lifetime(start);
 }
@@ -461,9 +499,9 @@ bool Lexer::lifetime(std::size_t start) {
   const char32_t next = ch(end);
   if (next == '\'') return fail(start, "character literal may only contain one codepoint");
   if (is_digit(ch(name_start))) return fail(start, "lifetimes cannot start with a number");
-  if (next == '#') return fail(start, "prefix `'" + std::string(name) + "` is unknown");
+  if (next == '#') return fail(start, concat({"prefix `'", name, "` is unknown"}));
   emit_punct(start, '\'', true);
-  emit_ident(name_start, name, false);
+  emit_ident(start, name, false);
   i_ = end;
   return true;
 }
@@ -473,9 +511,9 @@ bool Lexer::raw_lifetime(std::size_t start) {
   const std::size_t end = ident_end(after(name_start));
   const std::string_view name = src_.substr(name_start, end - name_start);
   if (ch(end) == '\'') return fail(start, "character literal may only contain one codepoint");
-  if (!can_be_raw(name)) return fail(start, "`" + std::string(name) + "` cannot be a raw lifetime");
+  if (!can_be_raw(name)) return fail(start, concat({"`", name, "` cannot be a raw lifetime"}));
   emit_punct(start, '\'', true);
-  emit_ident(start + 1, name, true);
+  emit_ident(start, name, true);
   i_ = end;
   return true;
 }
@@ -485,10 +523,7 @@ bool Lexer::raw_lifetime(std::size_t start) {
 bool Lexer::number(std::size_t start) {
   const NumberScan num = scan_number(start);
   if (!check_number(start, num)) return false;
-  const std::size_t end = suffix_end(num.end);
-  emit_literal(start, src_.substr(start, end - start));
-  i_ = end;
-  return true;
+  return finish_literal(start, num.end);
 }
 
 // `1.` is a float only when what follows cannot continue an expression: `1..2` is a range,
@@ -558,8 +593,8 @@ bool Lexer::check_number(std::size_t start, const NumberScan& num) {
     const char last = num.base == Base::Binary ? '1' : '7';
     for (std::size_t i = start + 2; i < num.end; ++i) {
       if (src_[i] != '_' && src_[i] > last)
-        return fail(i, std::string("invalid digit for a base ") + (num.base == Base::Binary ? "2" : "8") +
-                           " literal");
+        return fail(i,
+                    concat({"invalid digit for a base ", num.base == Base::Binary ? "2" : "8", " literal"}));
     }
   }
   return true;
@@ -570,23 +605,17 @@ bool Lexer::check_number(std::size_t start, const NumberScan& num) {
 bool Lexer::single_quoted(std::size_t start, std::size_t prefix_len, Quoted kind) {
   const std::size_t begin = start + prefix_len + 1;
   const std::size_t close_at = single_quote_end(begin);
-  if (close_at == kNone) return fail(start, unterminated_message(kind));
+  if (close_at == kNone) return fail(begin - 1, unterminated_message(kind));  // at the quote
   if (!check_char_body(start, begin, close_at, kind)) return false;
-  const std::size_t end = suffix_end(close_at + 1);
-  emit_literal(start, src_.substr(start, end - start));
-  i_ = end;
-  return true;
+  return finish_literal(start, close_at + 1);
 }
 
 bool Lexer::double_quoted(std::size_t start, std::size_t prefix_len, Quoted kind) {
   const std::size_t begin = start + prefix_len + 1;
   const std::size_t close_at = double_quote_end(begin);
-  if (close_at == kNone) return fail(start, unterminated_message(kind));
+  if (close_at == kNone) return fail(begin - 1, unterminated_message(kind));  // at the quote
   if (!check_string_body(begin, close_at, kind)) return false;
-  const std::size_t end = suffix_end(close_at + 1);
-  emit_literal(start, src_.substr(start, end - start));
-  i_ = end;
-  return true;
+  return finish_literal(start, close_at + 1);
 }
 
 // Extra `#` after the closing ones are not part of the literal: `r#"a"##` is a literal and `#`.
@@ -596,19 +625,17 @@ bool Lexer::raw_quoted(std::size_t start, std::size_t prefix_len, Quoted kind) {
   for (; i < size() && src_[i] == '#'; ++i) ++hashes;
   if (i >= size()) return fail(start, "unterminated raw string");
   if (src_[i] != '"')
-    return fail(i, "found invalid character; only `#` is allowed in raw string delimitation: " +
-                       escaped_char(ch(i)));
+    return fail(i, concat({"found invalid character; only `#` is allowed in raw string delimitation: ",
+                           escaped_char(ch(i))}));
   const std::size_t begin = i + 1;
   const std::size_t close_at = raw_quote_end(begin, hashes);
   if (close_at == kNone) return fail(start, "unterminated raw string");
   if (hashes > 255)
-    return fail(start, "too many `#` symbols: raw strings may be delimited by up to 255 `#` symbols, but found " +
-                           std::to_string(hashes));
+    return fail(start, concat({"too many `#` symbols: raw strings may be delimited by up to 255 `#` symbols, "
+                               "but found ",
+                               std::to_string(hashes)}));
   if (!check_raw_body(begin, close_at, kind)) return false;
-  const std::size_t end = suffix_end(close_at + 1 + hashes);
-  emit_literal(start, src_.substr(start, end - start));
-  i_ = end;
-  return true;
+  return finish_literal(start, close_at + 1 + hashes);
 }
 
 // Where a char or byte literal whose body starts at i closes. Like rustc, a newline not
@@ -656,10 +683,8 @@ bool Lexer::check_char_body(std::size_t start, std::size_t begin, std::size_t en
   const char32_t c = ch(i);
   if (c == '\\') {
     if (!check_escape(i, end, kind)) return false;
-  } else if (c == '\n' || c == '\t' || c == '\r') {
-    return fail(i, std::string(what) + " constant must be escaped: `" + escaped_char(c) + "`");
-  } else if (c == '\'') {
-    return fail(i, std::string(what) + " constant must be escaped: `\\'`");
+  } else if (c == '\n' || c == '\t' || c == '\r' || c == '\'') {
+    return fail(i, concat({what, " constant must be escaped: `", escaped_char(c), "`"}));
   } else if (c >= 0x80 && ascii_only(kind)) {
     return fail(i, "non-ASCII character in byte literal");
   } else {
@@ -683,7 +708,7 @@ bool Lexer::check_string_body(std::size_t begin, std::size_t end, Quoted kind) {
       continue;
     }
     if (b == '\r' && !(i + 1 < end && src_[i + 1] == '\n'))
-      return fail(i, "bare CR not allowed in string, use \\r instead");
+      return fail(i, "bare CR not allowed in string, use `\\r` instead");
     if (b >= 0x80 && ascii_only(kind)) return fail(i, "non-ASCII character in byte string literal");
     if (b == 0 && kind == Quoted::CStr) return fail(i, kNulInCString);
     ++i;
@@ -694,7 +719,8 @@ bool Lexer::check_string_body(std::size_t begin, std::size_t end, Quoted kind) {
 bool Lexer::check_raw_body(std::size_t begin, std::size_t end, Quoted kind) {
   for (std::size_t i = begin; i < end; ++i) {
     const auto b = static_cast<unsigned char>(src_[i]);
-    if (b == '\r' && !(i + 1 < end && src_[i + 1] == '\n')) return fail(i, "bare CR not allowed in raw string");
+    if (b == '\r' && !(i + 1 < end && src_[i + 1] == '\n'))
+      return fail(i, "bare CR not allowed in raw string");
     if (b >= 0x80 && ascii_only(kind)) return fail(i, "non-ASCII character in raw byte string literal");
     if (b == 0 && kind == Quoted::CStr) return fail(i, kNulInCString);
   }
@@ -717,8 +743,8 @@ bool Lexer::check_escape(std::size_t& i, std::size_t end, Quoted kind) {
     case 'x': return check_hex_escape(at, i, end, kind);
     case 'u': return check_unicode_escape(at, i, end, kind);
     default:
-      return fail(at, std::string(ascii_only(kind) ? "unknown byte escape: `" : "unknown character escape: `") +
-                          escaped_char(c) + "`");
+      return fail(i, concat({ascii_only(kind) ? "unknown byte escape: `" : "unknown character escape: `",
+                             escaped_char(c), "`"}));
   }
 }
 
@@ -728,7 +754,8 @@ bool Lexer::check_hex_escape(std::size_t at, std::size_t& i, std::size_t end, Qu
     ++i;
     if (i >= end) return fail(at, "numeric character escape is too short");
     const char32_t c = ch(i);
-    if (!is_hex_digit(c)) return fail(at, "invalid character in numeric character escape: `" + escaped_char(c) + "`");
+    if (!is_hex_digit(c))
+      return fail(i, concat({"invalid character in numeric character escape: `", escaped_char(c), "`"}));
     value = value * 16 + hex_value(c);
   }
   ++i;
@@ -743,13 +770,14 @@ bool Lexer::check_unicode_escape(std::size_t at, std::size_t& i, std::size_t end
   ++i;
   if (i >= end) return fail(at, "unterminated unicode escape");
   char32_t c = ch(i);
-  if (c == '_') return fail(at, "invalid start of unicode escape: `_`");
+  if (c == '_') return fail(i, "invalid start of unicode escape: `_`");
   if (c == '}') return fail(at, "empty unicode escape");
   std::uint32_t value = 0;
   int digits = 0;
   while (c != '}') {
     if (c != '_') {
-      if (!is_hex_digit(c)) return fail(at, "invalid character in unicode escape: `" + escaped_char(c) + "`");
+      if (!is_hex_digit(c))
+        return fail(i, concat({"invalid character in unicode escape: `", escaped_char(c), "`"}));
       if (++digits <= 6) value = value * 16 + hex_value(c);
     }
     ++i;
@@ -760,8 +788,19 @@ bool Lexer::check_unicode_escape(std::size_t at, std::size_t& i, std::size_t end
   if (digits > 6) return fail(at, "overlong unicode escape");
   if (!allows_unicode_escape(kind)) return fail(at, "unicode escape in byte string");
   if (value > 0x10FFFF) return fail(at, "invalid unicode character escape: must be at most 10FFFF");
-  if (value >= 0xD800 && value <= 0xDFFF) return fail(at, "invalid unicode character escape: must not be a surrogate");
+  if (value >= 0xD800 && value <= 0xDFFF)
+    return fail(at, "invalid unicode character escape: must not be a surrogate");
   if (value == 0 && kind == Quoted::CStr) return fail(at, kNulInCString);
+  return true;
+}
+
+// A suffix is any identifier, but rustc rejects `_` alone.
+bool Lexer::finish_literal(std::size_t start, std::size_t body_end) {
+  const std::size_t end = is_id_start(ch(body_end)) ? ident_end(after(body_end)) : body_end;
+  if (end == body_end + 1 && src_[body_end] == '_')
+    return fail(body_end, "underscore literal suffix is not allowed");
+  emit_literal(start, src_.substr(start, end - start));
+  i_ = end;
   return true;
 }
 
@@ -781,9 +820,10 @@ bool Lexer::open(std::size_t start, Delim d) {
 }
 
 bool Lexer::close(std::size_t start, Delim d) {
-  const std::string shown = std::string("`") + src_[start] + "`";
-  if (open_.empty()) return fail(start, "unexpected closing delimiter " + shown);
-  if (out_[open_.back().token].delim != d) return fail(start, "mismatched closing delimiter " + shown);
+  const std::string_view shown = src_.substr(start, 1);
+  if (open_.empty()) return fail(start, concat({"unexpected closing delimiter `", shown, "`"}));
+  if (out_[open_.back().token].delim != d)
+    return fail(start, concat({"mismatched closing delimiter `", shown, "`"}));
   pos_of(start);  // the closing delimiter has its own map entry; the token shares the group's pos
   out_.close_group(open_.back().token);
   mark_input();
@@ -842,7 +882,8 @@ bool Lexer::block_comment(std::size_t start) {
   const DocStyle style = block_comment_style(start);
   const std::size_t end = block_comment_end(start);
   if (end == kNone)
-    return fail(start, style == DocStyle::None ? "unterminated block comment" : "unterminated block doc-comment");
+    return fail(start,
+                style == DocStyle::None ? "unterminated block comment" : "unterminated block doc-comment");
   i_ = end;
   if (style == DocStyle::None) return true;
   return doc_comment(start, start + 3, end - 2, style, true);
@@ -852,7 +893,8 @@ bool Lexer::doc_comment(std::size_t start, std::size_t begin, std::size_t end, D
   const std::string_view body = src_.substr(begin, end - begin);
   for (std::size_t i = body.find('\r'); i != kNone; i = body.find('\r', i + 1)) {
     if (!(i + 1 < body.size() && body[i + 1] == '\n'))
-      return fail(begin + i, block ? "bare CR not allowed in block doc-comment" : "bare CR not allowed in doc-comment");
+      return fail(begin + i,
+                  block ? "bare CR not allowed in block doc-comment" : "bare CR not allowed in doc-comment");
   }
   emit_doc_attribute(start, style, without_crlf(body));
   return true;
@@ -897,7 +939,7 @@ void Lexer::emit_doc_attribute(std::size_t at, DocStyle style, std::string_view 
   emit_punct(at, '=', false);
   out_.literal(raw_string_literal(body), pos_of(at));
   mark_input();
-  pos_of(at);
+  pos_of(at);  // the closing bracket's map entry
   out_.close_group(group);
   mark_input();
 }

@@ -4,7 +4,7 @@
 #![deny(warnings)]
 #![deny(missing_docs)]
 
-use quorvec::ule::{AsULE, CharULE, ULE, VarULE};
+use quorvec::ule::{AsULE, CharULE, VarULE, ULE};
 
 /// Unaligned `u32`.
 pub type U32 = <u32 as AsULE>::ULE;

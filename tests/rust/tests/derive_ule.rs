@@ -28,12 +28,18 @@ fn every_element_is_validated() {
     let good = [7, 1, b'a', 0, 0];
     let bad = [7, 2, b'a', 0, 0];
     let three: Vec<u8> = [good, bad, good].concat();
-    assert!(matches!(Triple::parse_bytes_to_slice(&three), Err(UleError::ParseError { .. })));
+    assert!(matches!(
+        Triple::parse_bytes_to_slice(&three),
+        Err(UleError::ParseError { .. })
+    ));
     // An invalid char (a surrogate) in the last element.
     let surrogate = [7, 1, 0x00, 0xD8, 0x00];
     let tail_bad: Vec<u8> = [good, good, surrogate].concat();
     assert!(Triple::parse_bytes_to_slice(&tail_bad).is_err());
-    assert_eq!(Triple::parse_bytes_to_slice(&[good, good].concat()).map(<[Triple]>::len), Ok(2));
+    assert_eq!(
+        Triple::parse_bytes_to_slice(&[good, good].concat()).map(<[Triple]>::len),
+        Ok(2)
+    );
 }
 
 #[test]
@@ -44,7 +50,10 @@ fn lengths_that_are_not_a_multiple_are_rejected_first() {
         Triple::validate_bytes(&bytes),
         Err(UleError::length::<Triple>(6))
     );
-    assert_eq!(Pair::validate_bytes(&[0; 4]), Err(UleError::length::<Pair>(4)));
+    assert_eq!(
+        Pair::validate_bytes(&[0; 4]),
+        Err(UleError::length::<Pair>(4))
+    );
 }
 
 #[test]
@@ -59,7 +68,10 @@ fn nested_and_macro_declared_structs_validate_their_fields() {
     nested.extend_from_slice(&[3, 0, b'z', 0, 0, 1, 0, 2, 0]);
     assert!(Nested::parse_bytes_to_slice(&nested).is_ok());
     nested[6] = 5; // the Triple's bool
-    assert!(matches!(Nested::validate_bytes(&nested), Err(UleError::ParseError { .. })));
+    assert!(matches!(
+        Nested::validate_bytes(&nested),
+        Err(UleError::ParseError { .. })
+    ));
 
     assert!(FromMacro::parse_bytes_to_slice(&[1, 0x34, 0x12]).is_ok());
     assert!(FromMacro::parse_bytes_to_slice(&[3, 0x34, 0x12]).is_err());
