@@ -24,23 +24,24 @@ Error derive_error(std::string_view trait_name, std::string_view rule, Pos pos) 
 std::pair<TokenStream, TokenStream> generate_ule_validators(const std::vector<FieldInfo>& fields,
                                                             std::string_view slice) {
   TokenStream slice_name = ident_tokens(slice);
+  const Template validator(
+      "if let Some(bytes) = $slice.get($prev..$prev + $size) {"
+      "  <$T as quorvec::ule::ULE>::validate_bytes(bytes)?;"
+      "} else {"
+      "  return Err(quorvec::ule::UleError::parse::<Self>());"
+      "}");
   return generate_per_field_offsets(fields, false, [&](const FieldInfo& f, TokenView prev, TokenView size) {
-    return quoted(
-        "if let Some(bytes) = $slice.get($prev..$prev + $size) {"
-        "  <$T as quorvec::ule::ULE>::validate_bytes(bytes)?;"
-        "} else {"
-        "  return Err(quorvec::ule::UleError::parse::<Self>());"
-        "}",
-        {{"slice", slice_name}, {"prev", prev}, {"size", size}, {"T", f.type_tokens()}});
+    return validator.expanded({{"slice", slice_name}, {"prev", prev}, {"size", size}, {"T", f.type_tokens()}});
   });
 }
 
 std::vector<TokenStream> make_ule_fields(const std::vector<FieldInfo>& fields) {
+  const Template declaration("$vis $setter <$T as quorvec::ule::AsULE>::ULE");
   std::vector<TokenStream> out;
   out.reserve(fields.size());
   for (const FieldInfo& f : fields) {
-    out.push_back(quoted("$vis $setter <$T as quorvec::ule::AsULE>::ULE",
-                         {{"vis", f.item->view(f.field->vis)}, {"setter", f.setter()}, {"T", f.type_tokens()}}));
+    out.push_back(declaration.expanded(
+        {{"vis", f.item->view(f.field->vis)}, {"setter", f.setter()}, {"T", f.type_tokens()}}));
   }
   return out;
 }

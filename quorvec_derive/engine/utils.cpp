@@ -99,20 +99,20 @@ TokenStream suffixed_ident(std::string_view name, std::size_t number, Pos pos) {
 std::pair<TokenStream, TokenStream> generate_per_field_offsets(const std::vector<FieldInfo>& fields,
                                                                bool fields_are_asule,
                                                                const PerFieldGenerator& per_field) {
+  const Template asule_type("<$T as quorvec::ule::AsULE>::ULE");
+  const Template constants(
+      "; const $SIZE: usize = ::core::mem::size_of::<$T>();"
+      " const $OFFSET: usize = $PREV + $SIZE;"
+      " $CODE ;");
   TokenStream prev = ident_tokens("ZERO");
   TokenStream code = quoted("const ZERO: usize = 0;");
   for (std::size_t i = 0; i < fields.size(); ++i) {
     const FieldInfo& f = fields[i];
-    TokenStream ty = fields_are_asule ? quoted("<$T as quorvec::ule::AsULE>::ULE", {{"T", f.type_tokens()}})
-                                      : TokenStream(f.type_tokens());
+    TokenStream ty = fields_are_asule ? asule_type.expanded({{"T", f.type_tokens()}}) : TokenStream(f.type_tokens());
     TokenStream offset = suffixed_ident("OFFSET", i, f.pos());
     TokenStream size = suffixed_ident("SIZE", i, f.pos());
     TokenStream field_code = per_field(f, prev, size);
-    quote(code,
-          "; const $SIZE: usize = ::core::mem::size_of::<$T>();"
-          " const $OFFSET: usize = $PREV + $SIZE;"
-          " $CODE ;",
-          {{"SIZE", size}, {"T", ty}, {"OFFSET", offset}, {"PREV", prev}, {"CODE", field_code}});
+    constants.expand(code, {{"SIZE", size}, {"T", ty}, {"OFFSET", offset}, {"PREV", prev}, {"CODE", field_code}});
     prev = std::move(offset);
   }
   return {std::move(code), std::move(prev)};

@@ -17,8 +17,9 @@ namespace {
 
 /// `const ⟨SizeConst⟩: usize = 0 + size_of::<T1>() + ...;`
 TokenStream prefix_size_constant(TokenView size_const, const std::vector<FieldInfo>& prefix) {
+  const Template size_of("+ ::core::mem::size_of::<$T>()");
   TokenStream sum;
-  for (const FieldInfo& f : prefix) quote(sum, "+ ::core::mem::size_of::<$T>()", {{"T", f.type_tokens()}});
+  for (const FieldInfo& f : prefix) size_of.expand(sum, {{"T", f.type_tokens()}});
   return quoted("const $SizeConst: usize = 0 $sum;", {{"SizeConst", size_const}, {"sum", sum}});
 }
 

@@ -23,19 +23,23 @@ void unjoin_last(TokenStream& out) {
 
 }  // namespace
 
-void quote(TokenStream& out, std::string_view tmpl, std::initializer_list<Arg> args, Pos pos) {
-  LexResult lexed = lex(tmpl, nullptr, pos);
+Template::Template(std::string_view text, Pos pos) : text_(text), pos_(pos) {
+  LexResult lexed = lex(text, nullptr, pos);
   if (!lexed.ok) internal_stop("quote: template does not lex: " + lexed.error.message);
-  TokenView t = lexed.tokens.view();
+  tokens_ = std::move(lexed.tokens);
+}
+
+void Template::expand(TokenStream& out, std::initializer_list<Arg> args) const {
+  TokenView t = tokens_.view();
   std::vector<std::size_t> open;  // indices in out of the template's groups still open
   for (std::size_t i = 0; i < t.size(); ++i) {
     const Token& tok = t[i];
     if (tok.is_punct('$') && i + 1 < t.size() && t[i + 1].kind == TokenKind::Ident) {
-      out.append(find_arg(args, t[i + 1].text, tmpl).tokens);
+      out.append(find_arg(args, t[i + 1].text, text_).tokens);
       unjoin_last(out);  // a fragment's trailing punct never fuses with the template's
       ++i;
     } else if (tok.kind == TokenKind::Open) {
-      open.push_back(out.open_group(tok.delim, pos));
+      open.push_back(out.open_group(tok.delim, pos_));
     } else if (tok.kind == TokenKind::Close) {
       out.close_group(open.back());
       open.pop_back();
@@ -44,6 +48,16 @@ void quote(TokenStream& out, std::string_view tmpl, std::initializer_list<Arg> a
       if (i + 1 < t.size() && t[i + 1].is_punct('$')) unjoin_last(out);
     }
   }
+}
+
+TokenStream Template::expanded(std::initializer_list<Arg> args) const {
+  TokenStream out;
+  expand(out, args);
+  return out;
+}
+
+void quote(TokenStream& out, std::string_view tmpl, std::initializer_list<Arg> args, Pos pos) {
+  Template(tmpl, pos).expand(out, args);
 }
 
 TokenStream quoted(std::string_view tmpl, std::initializer_list<Arg> args, Pos pos) {

@@ -14,6 +14,21 @@ struct Arg {
   TokenView tokens;
 };
 
+/// A template lexed once and expanded many times, such as once per field.
+class Template {
+ public:
+  /// Lexes the template; its own tokens will carry `pos`.
+  explicit Template(std::string_view text, Pos pos = kCallSite);
+  /// Appends the template to out with each `$name` replaced by its argument.
+  void expand(TokenStream& out, std::initializer_list<Arg> args) const;
+  TokenStream expanded(std::initializer_list<Arg> args) const;
+
+ private:
+  std::string_view text_;
+  Pos pos_;
+  TokenStream tokens_;
+};
+
 /// Appends the template's tokens to out. Template tokens carry `pos`; `$name`
 /// is replaced by the tokens of the argument of that name, which keep theirs.
 /// A template that does not lex, or names an unknown placeholder, is an internal stop.
