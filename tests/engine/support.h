@@ -102,4 +102,24 @@ inline std::string where(const SourceMap& map, Pos p) {
   return std::to_string(lc.line) + ":" + std::to_string(lc.col);
 }
 
+/// A misuse case: the fixture, the message and the line:col where it is reported.
+struct MessageRow {
+  const char* src;
+  const char* message;
+  const char* where;
+};
+
+/// Checks that a derive entry answers the fixture with exactly one error, the row's, at the row's position.
+inline void expect_only_error(Expansion (*entry)(const TokenStream&), const MessageRow& row) {
+  SourceMap map;
+  Expansion e = entry(tokens_of(row.src, &map));
+  ASSERT_FALSE(e.stop) << row.src;
+  std::optional<FoundError> err = find_compile_error(e.tokens);
+  ASSERT_TRUE(err) << row.src;
+  EXPECT_EQ(err->message, row.message) << row.src;
+  EXPECT_EQ(where(map, err->start), row.where) << row.src;
+  EXPECT_EQ(err->start, err->end) << row.src;
+  EXPECT_EQ(e.tokens.size(), 10u) << "the error is the whole output: " << row.src;
+}
+
 }  // namespace qv::test

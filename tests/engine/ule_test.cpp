@@ -57,16 +57,10 @@ TEST(UleDerive, WhereClauseAloneIsNotAGeneric) {
   EXPECT_FALSE(test::find_compile_error(ule::derive_impl(item)));
 }
 
-struct MessageRow {
-  const char* src;
-  const char* message;
-  const char* where;  // line:col of the reported position
-};
-
 TEST(UleDerive, MisuseMessagesAtTheirPositions) {
   const char* repr = "derive(ULE) must be applied to a #[repr(C, packed)] or #[repr(transparent)] type";
   const char* generics = "derive(ULE) must be applied to a struct without any generics";
-  const MessageRow rows[] = {
+  const test::MessageRow rows[] = {
       {"struct S { a: u8 }", repr, "1:1"},
       {"#[repr(C)]\nstruct S { a: u8 }", repr, "1:1"},
       {"#[repr(packed)] struct S { a: u8 }", repr, "1:1"},
@@ -82,18 +76,7 @@ TEST(UleDerive, MisuseMessagesAtTheirPositions) {
       {"#[repr(C, packed)] struct S {}", "derive(ULE) must be applied to a non-empty struct", "1:1"},
       {"#[repr(C, packed)] struct S();", "derive(ULE) must be applied to a non-empty struct", "1:1"},
   };
-  for (const MessageRow& row : rows) {
-    SourceMap map;
-    Expansion e = ule_derive(test::tokens_of(row.src, &map));
-    ASSERT_FALSE(e.stop) << row.src;
-    std::optional<test::FoundError> err = test::find_compile_error(e.tokens);
-    ASSERT_TRUE(err) << row.src;
-    EXPECT_EQ(err->message, row.message) << row.src;
-    EXPECT_EQ(test::where(map, err->start), row.where) << row.src;
-    EXPECT_EQ(err->start, err->end) << row.src;
-    // The error is the whole output.
-    EXPECT_EQ(e.tokens.size(), 10u) << row.src;
-  }
+  for (const test::MessageRow& row : rows) test::expect_only_error(ule_derive, row);
 }
 
 TEST(MakeUleFields, CopiesVisibilityAndSetter) {

@@ -72,12 +72,7 @@ TEST(VarUleDerive, CustomValidatorReplacesOnlyTheLastCheck) {
 
 TEST(VarUleDerive, MisuseMessagesAtTheirPositions) {
   const char* repr = "derive(VarULE) must be applied to a #[repr(C, packed)] or #[repr(transparent)] type";
-  struct Row {
-    const char* src;
-    const char* message;
-    const char* where;
-  };
-  const Row rows[] = {
+  const test::MessageRow rows[] = {
       {"#[repr(C)] struct S { a: u8, b: str }", repr, "1:1"},
       {"#[repr(packed)] struct S { b: str }", repr, "1:1"},
       {"#[repr(u8)] enum E { A = 0 }", repr, "1:1"},
@@ -88,15 +83,7 @@ TEST(VarUleDerive, MisuseMessagesAtTheirPositions) {
       {"#[repr(C, packed)] struct Foo {}", "derive(VarULE) must be applied to a non-empty struct", "1:1"},
       {"#[repr(C, packed)] struct Foo;", "derive(VarULE) must be applied to a non-empty struct", "1:1"},
   };
-  for (const Row& row : rows) {
-    SourceMap map;
-    Expansion e = varule_derive(test::tokens_of(row.src, &map));
-    std::optional<test::FoundError> err = test::find_compile_error(e.tokens);
-    ASSERT_TRUE(err) << row.src;
-    EXPECT_EQ(err->message, row.message) << row.src;
-    EXPECT_EQ(test::where(map, err->start), row.where) << row.src;
-    EXPECT_EQ(e.tokens.size(), 10u) << row.src;
-  }
+  for (const test::MessageRow& row : rows) test::expect_only_error(varule_derive, row);
 }
 
 }  // namespace

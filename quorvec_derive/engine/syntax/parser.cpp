@@ -89,6 +89,17 @@ class Parser {
   bool name(Cursor& c, std::uint32_t& out);
   /// Consumes the punct `ch` or fails with "expected `ch`".
   bool expect_punct(Cursor& c, char ch);
+
+  /// `x, y, z` with an optional trailing comma, each element parsed by one().
+  template <class ParseOne>
+  bool comma_separated(Cursor& in, ParseOne&& one) {
+    while (!in.at_end()) {
+      if (!one(in)) return false;
+      if (in.at_end()) break;
+      if (!expect_punct(in, ',')) return false;
+    }
+    return true;
+  }
   /// Fails with "unexpected token" unless c is exhausted.
   bool expect_end(const Cursor& c) { return c.at_end() || unexpected(c); }
 
@@ -187,6 +198,7 @@ class Parser {
   bool named_fields(Cursor& c, Fields& f);
   /// `( field, ... )` at the parenthesis group.
   bool tuple_fields(Cursor& c, Fields& f);
+  bool field_list(Cursor& c, Fields& f, FieldsStyle style);
   /// Attributes, visibility, `name:` when named, type.
   bool field(Cursor& c, bool named, Field& f);
   /// Attributes, visibility, name, fields, `= discriminant`.
@@ -518,44 +530,29 @@ bool Parser::enum_body(Cursor& c) {
   item_.body = u32(c.i);
   Cursor in = enter(c);
   bump(c);
-  while (!in.at_end()) {
+  return comma_separated(in, [&](Cursor& at) {
     Variant v;
-    if (!variant(in, v)) return false;
+    if (!variant(at, v)) return false;
     item_.variants.push_back(std::move(v));
-    if (in.at_end()) break;
-    if (!expect_punct(in, ',')) return false;
-  }
-  return true;
+    return true;
+  });
 }
 
-bool Parser::named_fields(Cursor& c, Fields& f) {
-  f.style = FieldsStyle::Named;
+bool Parser::named_fields(Cursor& c, Fields& f) { return field_list(c, f, FieldsStyle::Named); }
+
+bool Parser::tuple_fields(Cursor& c, Fields& f) { return field_list(c, f, FieldsStyle::Tuple); }
+
+bool Parser::field_list(Cursor& c, Fields& f, FieldsStyle style) {
+  f.style = style;
   f.group = u32(c.i);
   Cursor in = enter(c);
   bump(c);
-  while (!in.at_end()) {
+  return comma_separated(in, [&](Cursor& at) {
     Field fld;
-    if (!field(in, true, fld)) return false;
+    if (!field(at, style == FieldsStyle::Named, fld)) return false;
     f.list.push_back(std::move(fld));
-    if (in.at_end()) break;
-    if (!expect_punct(in, ',')) return false;
-  }
-  return true;
-}
-
-bool Parser::tuple_fields(Cursor& c, Fields& f) {
-  f.style = FieldsStyle::Tuple;
-  f.group = u32(c.i);
-  Cursor in = enter(c);
-  bump(c);
-  while (!in.at_end()) {
-    Field fld;
-    if (!field(in, false, fld)) return false;
-    f.list.push_back(std::move(fld));
-    if (in.at_end()) break;
-    if (!expect_punct(in, ',')) return false;
-  }
-  return true;
+    return true;
+  });
 }
 
 bool Parser::field(Cursor& c, bool named, Field& f) {
@@ -1186,13 +1183,13 @@ bool Parser::paren_args(Cursor& c, PathSegment& s) {
   std::size_t start = c.i;
   Cursor in = enter(c);
   bump(c);
-  while (!in.at_end()) {
+  bool inputs_ok = comma_separated(in, [&](Cursor& at) {
     std::uint32_t input = kNoIndex;
-    if (!type(in, true, input)) return false;
+    if (!type(at, true, input)) return false;
     s.inputs.push_back(input);
-    if (in.at_end()) break;
-    if (!expect_punct(in, ',')) return false;
-  }
+    return true;
+  });
+  if (!inputs_ok) return false;
   if (at_arrow(c)) {
     bump_puncts(c, 2);
     if (!type(c, false, s.output)) return false;
@@ -1280,13 +1277,13 @@ Result<std::vector<Token>> parse_ident_list(TokenView tokens) {
   Parser p(tokens, scratch);
   Cursor c = p.whole();
   std::vector<Token> out;
-  while (!c.at_end()) {
+  bool ok = p.comma_separated(c, [&](Cursor& at) {
     std::uint32_t i = kNoIndex;
-    if (!p.name(c, i)) return p.take_error();
+    if (!p.name(at, i)) return false;
     out.push_back(tokens[i]);
-    if (c.at_end()) break;
-    if (!p.expect_punct(c, ',')) return p.take_error();
-  }
+    return true;
+  });
+  if (!ok) return p.take_error();
   return out;
 }
 
