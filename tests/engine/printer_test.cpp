@@ -23,6 +23,9 @@ TEST(Printer, SpacesLikeRustc) {
       {"impl<'a> T<'a> for &'a X {}", "impl<'a> T<'a> for &'a X {}"},
       {"::core::compile_error! { \"m\" }", "::core::compile_error! { \"m\" }"},
       {"pub(crate) a: [u8; 4],", "pub(crate) a: [u8; 4],"},
+      {"macro_rules! m { () => {} } m!(x); m![y]; vec! {}", "macro_rules! m { () => {} } m!(x); m![y]; vec! {}"},
+      {"fn f() -> [u8; 2] where [u8; 2]: Copy {}", "fn f() -> [u8; 2] where [u8; 2]: Copy {}"},
+      {"let p: *const u8 = &*x; if !done { return -1; }", "let p: *const u8 = &*x; if !done { return -1; }"},
   };
   for (const auto& [src, printed] : rows) EXPECT_EQ(print(test::tokens_of(src)), printed) << src;
 }

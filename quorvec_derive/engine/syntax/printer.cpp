@@ -35,17 +35,18 @@ char close_char(Delim d) {
 class Spacer {
  public:
   /// Whether a space separates a and b, given what came before.
-  bool space_between(const Token& a, const Token& b, const Token* after_b) const {
+  bool space_between(const Token& a, const Token& b) const {
     if (must_separate(a, b)) return true;
     if (a.kind == TokenKind::Punct && a.joint) return false;  // a space would split the operator
-    if (b.is_punct('!') && a.kind == TokenKind::Ident)  // `name!(...)` is a macro call
-      return !(after_b && after_b->kind == TokenKind::Open);
+    if (b.is_punct('!') && !b.joint && is_macro_name(a)) return false;  // `name!(...)`, `macro_rules! m`
     return looks_better_spaced(a, b);
   }
 
   void note(const Token& t, const Token* prev) {
     after_path_sep_ = t.is_punct(':') && prev && prev->is_punct(':') && prev->joint;
-    unary_ = (t.is_punct('*') || t.is_punct('-') || t.is_punct('!')) && starts_operand(prev);
+    macro_bang_ = t.is_punct('!') && !t.joint && prev && is_macro_name(*prev);
+    arrow_ = t.is_punct('>') && prev && prev->is_punct('-') && prev->joint;
+    unary_ = !macro_bang_ && (t.is_punct('*') || t.is_punct('-') || t.is_punct('!')) && starts_operand(prev);
     if (t.is_punct('<')) {
       generic_lt_ = prev && opens_generics(*prev);
       if (generic_lt_) ++angle_depth_;
@@ -58,6 +59,10 @@ class Spacer {
   /// `a < b` follows an operand that cannot take generics; anything else opens them.
   static bool opens_generics(const Token& prev) {
     return prev.kind != TokenKind::Literal && prev.kind != TokenKind::Close;
+  }
+
+  static bool is_macro_name(const Token& t) {
+    return t.kind == TokenKind::Ident && (t.raw || !is_keyword(t.text));
   }
 
   /// Whether a token after prev starts an operand, so that `*`, `-` or `!` there is unary.
@@ -88,6 +93,8 @@ class Spacer {
 
   bool looks_better_spaced(const Token& a, const Token& b) const {
     if (after_path_sep_ || unary_) return false;
+    if (macro_bang_) return !(b.kind == TokenKind::Open && b.delim != Delim::Brace);
+    if (arrow_) return true;
     if (a.is_punct('*') && (b.is_ident("const") || b.is_ident("mut"))) return false;
     if (b.is_punct(',') || b.is_punct(';') || b.is_punct('.') || b.is_punct('?')) return false;
     if (a.is_punct('.') || a.is_punct('#') || a.is_punct('$') || a.is_punct('&')) return false;
@@ -104,7 +111,7 @@ class Spacer {
 
   /// `f(x)`, `a[i]`, `#[attr]`, `Vec<[u8]>` hug their parenthesis or bracket.
   static bool opens_apart(const Token& a) {
-    if (keyword_before_group(a)) return true;
+    if (keyword_before_group(a) || a.is_open(Delim::Brace)) return true;
     return !(a.kind == TokenKind::Ident || a.kind == TokenKind::Close || a.kind == TokenKind::Open ||
              a.is_punct('>') || a.is_punct('<') || a.is_punct('&') || a.is_punct('*') || a.is_punct('#') ||
              a.is_punct('!'));
@@ -114,6 +121,8 @@ class Spacer {
   bool generic_lt_ = false;
   bool after_path_sep_ = false;
   bool unary_ = false;
+  bool macro_bang_ = false;
+  bool arrow_ = false;
 };
 
 void print_token(std::string& out, const Token& t) {
@@ -137,22 +146,15 @@ bool is_invisible(const Token& t) {
   return (t.kind == TokenKind::Open || t.kind == TokenKind::Close) && t.delim == Delim::None;
 }
 
-const Token* next_visible(TokenView tokens, std::size_t i) {
-  while (i < tokens.size() && is_invisible(tokens[i])) ++i;
-  return i < tokens.size() ? &tokens[i] : nullptr;
-}
-
 }  // namespace
 
 void print_to(std::string& out, TokenView tokens) {
   Spacer spacer;
   const Token* prev = nullptr;
-  for (std::size_t i = 0; i < tokens.size(); ++i) {
-    const Token& t = tokens[i];
+  for (const Token& t : tokens) {
     // Invisible delimiters print nothing; spacing looks through them.
     if (is_invisible(t)) continue;
-    const Token* after = next_visible(tokens, i + 1);
-    if (prev && spacer.space_between(*prev, t, after)) out += ' ';
+    if (prev && spacer.space_between(*prev, t)) out += ' ';
     print_token(out, t);
     spacer.note(t, prev);
     prev = &t;
