@@ -90,6 +90,22 @@ class Parser {
   /// Consumes the punct `ch` or fails with "expected `ch`".
   bool expect_punct(Cursor& c, char ch);
 
+  /// `<x, y, z>` with an optional trailing comma, from the `<` to past the `>`.
+  template <class ParseOne>
+  bool angle_list(Cursor& c, ParseOne&& one) {
+    bump(c);
+    while (!at_punct(c, '>')) {
+      if (!one()) return false;
+      if (at_punct(c, ',')) {
+        bump(c);
+      } else if (!at_punct(c, '>')) {
+        return expected(c, "`,` or `>`");
+      }
+    }
+    bump(c);
+    return true;
+  }
+
   /// `x, y, z` with an optional trailing comma, each element parsed by one().
   template <class ParseOne>
   bool comma_separated(Cursor& in, ParseOne&& one) {
@@ -596,21 +612,14 @@ bool Parser::variant(Cursor& c, Variant& v) {
 bool Parser::generics(Cursor& c, Generics& g) {
   g.present = true;
   std::size_t start = c.i;
-  bump(c);
-  for (;;) {
-    if (at_punct(c, '>')) break;
+  bool ok = angle_list(c, [&] {
     GenericParam p;
     if (!generic_param(c, p)) return false;
     g.params.push_back(p);
-    if (at_punct(c, ',')) {
-      bump(c);
-      continue;
-    }
-    if (!at_punct(c, '>')) return expected(c, "`,` or `>`");
-  }
-  bump(c);
+    return true;
+  });
   g.range = span(start, c);
-  return true;
+  return ok;
 }
 
 bool Parser::generic_param(Cursor& c, GenericParam& p) {
@@ -1095,21 +1104,14 @@ bool Parser::path_ident(Cursor& c, std::uint32_t& out) {
 bool Parser::generic_args(Cursor& c, PathSegment& s) {
   s.args_kind = PathArgs::Angle;
   std::size_t start = c.i;
-  bump(c);
-  for (;;) {
-    if (at_punct(c, '>')) break;
+  bool ok = angle_list(c, [&] {
     GenericArg a;
     if (!generic_arg(c, a)) return false;
     s.args.push_back(a);
-    if (at_punct(c, ',')) {
-      bump(c);
-      continue;
-    }
-    if (!at_punct(c, '>')) return expected(c, "`,` or `>`");
-  }
-  bump(c);
+    return true;
+  });
   s.args_range = span(start, c);
-  return true;
+  return ok;
 }
 
 bool Parser::generic_arg(Cursor& c, GenericArg& a) {
