@@ -43,6 +43,16 @@ pub struct Nested {
     pub wrappers: [Wrapper; 2],
 }
 
+/// Raw identifiers and input literals travel through the bridge unchanged.
+#[derive(Copy, Clone, ULE)]
+#[repr(C, packed)]
+pub struct r#Raw {
+    /// A field named by a keyword.
+    pub r#type: u8,
+    /// An array whose length is a hexadecimal literal.
+    pub r#match: [bool; 0x2],
+}
+
 /// A struct with a where clause but no generic parameters.
 #[derive(Copy, Clone, ULE)]
 #[repr(C, packed)]

@@ -1,7 +1,7 @@
 //! derive(ULE) on real structs: what the generated validator accepts and rejects.
 
 use quorvec::ule::{AsULE, UleError, ULE};
-use quorvec_derive_tests::{FromMacro, Nested, Pair, Triple, WithWhere, Wrapper};
+use quorvec_derive_tests::{FromMacro, Nested, Pair, Raw, Triple, WithWhere, Wrapper};
 
 fn pair_bytes(a: u8, b: u32) -> Vec<u8> {
     let mut v = vec![a];
@@ -76,4 +76,9 @@ fn nested_and_macro_declared_structs_validate_their_fields() {
     assert!(FromMacro::parse_bytes_to_slice(&[1, 0x34, 0x12]).is_ok());
     assert!(FromMacro::parse_bytes_to_slice(&[3, 0x34, 0x12]).is_err());
     assert!(WithWhere::parse_bytes_to_slice(&[1, 2, 3]).is_ok());
+    assert_eq!(
+        Raw::parse_bytes_to_slice(&[7, 1, 0]).map(|r| r[0].r#type),
+        Ok(7)
+    );
+    assert!(Raw::parse_bytes_to_slice(&[7, 1, 2]).is_err());
 }
