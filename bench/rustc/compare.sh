@@ -215,6 +215,19 @@ add_expand_row() {
     expand_medians+=("$expand")
 }
 
+# The expanded text of the derive crate, written out as ordinary code: what the
+# same impls cost rustc when no macro produces them.
+write_handwritten_crate() {
+    local expand="$repo/build/default/quorvec-expand"
+    if [[ ! -x "$expand" ]]; then
+        run_logged "$logs/expand-configure.log" "configuring quorvec-expand" cmake --preset default -S "$repo"
+        run_logged "$logs/expand-build.log" "building quorvec-expand" \
+            cmake --build "$repo/build/default" --target quorvec-expand
+    fi
+    "$expand" "$scratch/expand-ule-plain/src/lib.rs" >"$scratch/expand-handwritten/src/lib.rs" ||
+        die "quorvec-expand failed on the generated crate"
+}
+
 measure_expansions() {
     local derive='#[derive(Copy, Clone, quorvec::ule::ULE)]'
     stage identity identity
@@ -222,29 +235,29 @@ measure_expansions() {
     write_struct_crate expand-identity $'#[bench_identity::identity]\n#[derive(Copy, Clone)]'
     lock expand-identity
     if ((!skip_ours)); then
-        stage expand-ule-tuned expand-ule
-        add_engine_override expand-ule-tuned
-        write_struct_crate expand-ule-tuned "$derive"
-        lock expand-ule-tuned
         stage expand-ule-plain expand-ule
         write_struct_crate expand-ule-plain "$derive"
         lock expand-ule-plain
+        stage expand-handwritten expand-ule
+        mkdir -p "$scratch/expand-handwritten/src"
+        write_handwritten_crate
+        lock expand-handwritten
     fi
-    add_expand_row "$structs × \`#[identity]\` + \`derive(Copy, Clone)\` (baseline)" baseline expand-identity
+    add_expand_row "$structs × \`#[identity]\` + \`derive(Copy, Clone)\` (baseline)" "identity baseline" expand-identity
     if ((!skip_ours)); then
-        add_expand_row "$structs × \`derive(Copy, Clone, ULE)\`, dev + override" "dev + override" expand-ule-tuned
-        add_expand_row "$structs × \`derive(Copy, Clone, ULE)\`, plain dev" "plain dev" expand-ule-plain
+        add_expand_row "$structs × \`derive(Copy, Clone, ULE)\`" "derive(ULE)" expand-ule-plain
+        add_expand_row "the same impls written out by hand (\`quorvec-expand\` output)" "handwritten" expand-handwritten
     fi
 }
 
 # --- report -----------------------------------------------------------------
 
 ratio_line() {
-    local base="${expand_medians[0]}" i
-    for ((i = 1; i < ${#expand_medians[@]}; i++)); do
-        awk -v a="${expand_medians[i]}" -v b="$base" -v l="${expand_labels[i]}" \
-            'BEGIN { if (b > 0) printf "- `expand_crate` ratio, derive(ULE) %s / identity baseline: %.2f×\n", l, a / b }'
-    done
+    ((${#expand_medians[@]} == 3)) || return 0
+    awk -v ours="${expand_medians[1]}" -v base="${expand_medians[0]}" -v hand="${expand_medians[2]}" 'BEGIN {
+        if (base > 0) printf "- `expand_crate`, derive(ULE) / identity baseline: %.2f×\n", ours / base
+        if (hand > 0) printf "- `expand_crate`, derive(ULE) / handwritten: %.2f×\n", ours / hand
+    }'
 }
 
 # The backticks are Markdown.
