@@ -25,6 +25,16 @@ struct Literal {
     a: u8,
 }
 
+#[make_ule(::FooULE)]
+struct LeadingColons {
+    a: u8,
+}
+
+#[make_ule((FooULE))]
+struct Group {
+    a: u8,
+}
+
 #[make_ule(FooULE, Other)]
 struct TwoNames {
     a: u8,
