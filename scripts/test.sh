@@ -4,20 +4,27 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 export PATH="$HOME/.cargo/bin:$PATH"
 jobs="$(nproc)"
+log="$(mktemp)"
+trap 'rm -f "$log"' EXIT
 
 scripts/deps.sh
 
 echo "== engine (C++)"
 cmake --preset default >/dev/null
 cmake --build --preset default -j"$jobs"
-ctest --preset default -j"$jobs"
+ctest --preset default -j"$jobs" | tee -a "$log"
 
 echo "== engine under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake --preset sanitize >/dev/null
 cmake --build --preset sanitize -j"$jobs"
-ctest --preset sanitize -j"$jobs"
+ctest --preset sanitize -j"$jobs" | tee -a "$log"
 
 echo "== Rust workspace"
-scripts/cargo-offline.sh test --workspace
+scripts/cargo-offline.sh test --workspace 2>&1 | tee -a "$log"
 scripts/cargo-offline.sh clippy --workspace --all-targets -- -D warnings
 scripts/cargo-offline.sh fmt --all --check
+
+# Every step above stops the script on a failure, so reaching here means none failed.
+ctest_ran=$(grep -oE 'tests failed out of [0-9]+' "$log" | awk '{ n += $5 } END { print n + 0 }')
+cargo_ran=$(grep -oE 'test result: ok\. [0-9]+ passed' "$log" | awk '{ n += $4 } END { print n + 0 }')
+echo "total: $((ctest_ran + cargo_ran)) passed, 0 failed"
