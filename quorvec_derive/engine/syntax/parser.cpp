@@ -1290,6 +1290,10 @@ Result<std::vector<Token>> parse_ident_list(TokenView tokens) {
 }
 
 bool is_keyword(std::string_view text) {
+  // Every keyword is short and starts with a lowercase letter, `S` or `_`: most names stop here.
+  if (text.empty() || text.size() > 8) return false;
+  char first = text[0];
+  if (!((first >= 'a' && first <= 'z') || first == 'S' || first == '_')) return false;
   for (std::string_view k : kKeywords)
     if (k == text) return true;
   return false;
