@@ -85,6 +85,28 @@ declare_ule! {
     }
 }
 
+/// Wraps a struct whose attributes, `repr` included, arrive as `$m:meta` fragments.
+macro_rules! with_attributes {
+    ($(#[$m:meta])* $name:ident { $($field:ident : $t:ty),* }) => {
+        $(#[$m])*
+        pub struct $name { $(#[doc = "A field."] pub $field: $t),* }
+    };
+}
+
+with_attributes! {
+    #[doc = "Attributes passed through a macro."]
+    #[derive(Copy, Clone, ULE)]
+    #[repr(C, packed)]
+    ThroughMeta { flag: bool }
+}
+
+with_attributes! {
+    #[doc = "The same for a variable-size struct."]
+    #[derive(VarULE)]
+    #[repr(C, packed)]
+    VarThroughMeta { flag: bool, rest: str }
+}
+
 /// Fixed-size prefix and a string tail. (Packed structs with an unsized tail
 /// cannot derive `Debug` or `PartialEq`, which take references to fields.)
 #[derive(VarULE)]

@@ -1,7 +1,7 @@
 //! derive(ULE) on real structs: what the generated validator accepts and rejects.
 
 use quorvec::ule::{AsULE, UleError, ULE};
-use quorvec_derive_tests::{FromMacro, Nested, Pair, Raw, Triple, WithWhere, Wrapper};
+use quorvec_derive_tests::{FromMacro, Nested, Pair, Raw, ThroughMeta, Triple, WithWhere, Wrapper};
 
 fn pair_bytes(a: u8, b: u32) -> Vec<u8> {
     let mut v = vec![a];
@@ -81,4 +81,6 @@ fn nested_and_macro_declared_structs_validate_their_fields() {
         Ok(7)
     );
     assert!(Raw::parse_bytes_to_slice(&[7, 1, 2]).is_err());
+    assert!(ThroughMeta::parse_bytes_to_slice(&[1, 0]).is_ok());
+    assert!(ThroughMeta::parse_bytes_to_slice(&[2]).is_err());
 }

@@ -1,7 +1,7 @@
 //! derive(VarULE) on real structs: parsing, reading back and rejection.
 
 use quorvec::ule::{AsULE, UleError, VarULE};
-use quorvec_derive_tests::{Bytes, Named, OnlyTail, Outer, Pair, Pairs};
+use quorvec_derive_tests::{Bytes, Named, OnlyTail, Outer, Pair, Pairs, VarThroughMeta};
 
 fn named_bytes(id: u32, flag: u8, name: &[u8]) -> Vec<u8> {
     let mut v = id.to_le_bytes().to_vec();
@@ -32,6 +32,10 @@ fn tuple_struct_and_tail_only_struct_read_back() {
     assert_eq!((b.0, b.1, &b.2), (1, 2, &[3u8, 4, 5][..]));
     assert_eq!(b.as_bytes(), &bytes[..]);
     assert_eq!(&Bytes::parse_bytes(&[9, 8]).expect("valid").2, &[] as &[u8]);
+
+    let through = VarThroughMeta::parse_bytes(b"\x01ok").expect("valid");
+    assert_eq!(&through.rest, "ok");
+    assert!(VarThroughMeta::parse_bytes(b"\x02ok").is_err());
 
     let only = OnlyTail::parse_bytes(b"tail").expect("valid");
     assert_eq!(&only.text, "tail");
