@@ -1,4 +1,4 @@
-//! A file to feed to quorvec-expand: two derived types and one misuse.
+//! A file to feed to quorvec-expand: one derive of each kind.
 
 use quorvec::ule::{AsULE, ULE, VarULE};
 
