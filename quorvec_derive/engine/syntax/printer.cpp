@@ -50,7 +50,7 @@ class Spacer {
     if (t.is_punct('<')) {
       generic_lt_ = prev && opens_generics(*prev);
       if (generic_lt_) ++angle_depth_;
-    } else if (t.is_punct('>') && angle_depth_ > 0 && !(prev && prev->is_punct('-') && prev->joint)) {
+    } else if (t.is_punct('>') && angle_depth_ > 0 && !arrow_) {
       --angle_depth_;
     }
   }
@@ -65,19 +65,25 @@ class Spacer {
     return t.kind == TokenKind::Ident && (t.raw || !is_keyword(t.text));
   }
 
+  /// Keywords that name a path, and so behave like ordinary names around operators and groups.
+  static bool is_path_keyword(std::string_view text) {
+    return text == "self" || text == "Self" || text == "super" || text == "crate";
+  }
+
+  static bool is_plain_keyword(const Token& t) {
+    return t.kind == TokenKind::Ident && !t.raw && is_keyword(t.text) && !is_path_keyword(t.text);
+  }
+
   /// Whether a token after prev starts an operand, so that `*`, `-` or `!` there is unary.
   static bool starts_operand(const Token* prev) {
     if (!prev || prev->kind == TokenKind::Open) return true;
     if (prev->kind == TokenKind::Punct) return !prev->is_punct('?');
-    return prev->kind == TokenKind::Ident && !prev->raw && is_keyword(prev->text) &&
-           prev->text != "self" && prev->text != "Self" && prev->text != "super" && prev->text != "crate";
+    return is_plain_keyword(*prev);
   }
 
   /// Keywords that a parenthesis or bracket keeps apart from (`let (a, b)`, `in [..]`), unlike calls.
   static bool keyword_before_group(const Token& a) {
-    return a.kind == TokenKind::Ident && !a.raw && is_keyword(a.text) && a.text != "self" &&
-           a.text != "Self" && a.text != "super" && a.text != "crate" && a.text != "fn" && a.text != "pub" &&
-           a.text != "_";
+    return is_plain_keyword(a) && a.text != "fn" && a.text != "pub" && a.text != "_";
   }
 
   /// Cases where dropping the space would change how the text lexes.
