@@ -326,11 +326,14 @@ TokenStream enum_as_ule(TokenView name, TokenView ule_name) {
       {{"Name", name}, {"UleName", ule_name}});
 }
 
+/// `new_from_u8` on the enum: the validator's range, so its transmute only meets discriminants.
 TokenStream new_from_u8(TokenView name, TokenView min, TokenView max) {
+  // The two comparisons would trip clippy's `manual_range_contains` in the user's crate.
   return quoted(
       "impl $Name {"
       "  #[doc = r\" Attempt to construct the value from its corresponding integer,\"]"
       "  #[doc = r\" returning `None` if not possible\"]"
+      "  #[allow(clippy::manual_range_contains)]"
       "  pub(crate) fn new_from_u8(value: u8) -> Option<Self> {"
       "    if value >= $Min && value <= $Max {"
       "      unsafe { Some(::core::mem::transmute(value)) }"

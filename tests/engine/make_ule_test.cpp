@@ -209,6 +209,7 @@ std::string expected_enum_output(const std::string& vis, const std::string& min,
          " impl E {"
          "  #[doc = r\" Attempt to construct the value from its corresponding integer,\"]"
          "  #[doc = r\" returning `None` if not possible\"]"
+         "  #[allow(clippy::manual_range_contains)]"
          "  pub(crate) fn new_from_u8(value: u8) -> Option<Self> {"
          "   if value >= " + min + " && value <= " + max + " { unsafe { Some(::core::mem::transmute(value)) } }"
          "   else { None } } }";

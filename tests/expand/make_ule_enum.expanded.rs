@@ -36,6 +36,7 @@ impl quorvec::ule::AsULE for Level {
 impl Level {
     #[doc = r" Attempt to construct the value from its corresponding integer,"]
     #[doc = r" returning `None` if not possible"]
+    #[allow(clippy::manual_range_contains)]
     pub(crate) fn new_from_u8(value: u8) -> Option<Self> {
         if value >= 16u8 && value <= 18u8 {
             unsafe { Some(::core::mem::transmute(value)) }
@@ -96,6 +97,7 @@ impl quorvec::ule::AsULE for Flag {
 impl Flag {
     #[doc = r" Attempt to construct the value from its corresponding integer,"]
     #[doc = r" returning `None` if not possible"]
+    #[allow(clippy::manual_range_contains)]
     pub(crate) fn new_from_u8(value: u8) -> Option<Self> {
         if value >= 0u8 && value <= 1u8 {
             unsafe { Some(::core::mem::transmute(value)) }
