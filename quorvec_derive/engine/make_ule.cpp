@@ -54,7 +54,8 @@ TokenStream make_ule_impl(const Token& ule_name, Item& item) {
   if (has_generic_params(item)) return compile_error(Error::at(std::string(kGenericsMessage), generics_pos(item)));
   Result<QuorVecAttrs> attrs = extract_attributes_common(item, item.attrs, item.pos(), false);
   if (!attrs) return compile_error(attrs.error());
-  if (item.kind == ItemKind::Union) return compile_error(Error::at(std::string(kUnionMessage), item.pos()));
+  // From here on, errors about the whole item point at it as printed, helper attributes gone.
+  if (item.kind == ItemKind::Union) return compile_error(Error::at(std::string(kUnionMessage), printed_item_pos(item)));
 
   TokenView name = item.view({item.name, item.name + 1});
   TokenStream ule(TokenView{&ule_name, 1});
@@ -160,7 +161,7 @@ TokenStream hash_impl(TokenView ule_name) {
 TokenStream make_ule_struct_impl(TokenView name, TokenView ule_name, const Item& item, const Fields& fields,
                                  const QuorVecAttrs& attrs) {
   using namespace make_ule_parts;
-  if (fields.list.empty()) return compile_error(Error::at(std::string(kEmptyStructMessage), item.pos()));
+  if (fields.list.empty()) return compile_error(Error::at(std::string(kEmptyStructMessage), printed_item_pos(item)));
   std::vector<FieldInfo> infos = FieldInfo::make_list(item, fields.list);
   Item companion = companion_struct(name, ule_name, item, fields, infos);
 
@@ -255,8 +256,9 @@ std::string list_text(const std::vector<unsigned>& values) {
 
 /// The checks of a make_ule enum, in order; on success the range its discriminants fill.
 Result<DiscriminantRange> check_enum(const Item& item, const std::vector<Variant>& variants) {
-  if (!ReprInfo::compute(item, item.attrs).u8) return Error::at(std::string(kReprU8Message), item.pos());
-  if (variants.empty()) return Error::at(std::string(kEmptyEnumMessage), item.pos());
+  Pos at = printed_item_pos(item);
+  if (!ReprInfo::compute(item, item.attrs).u8) return Error::at(std::string(kReprU8Message), at);
+  if (variants.empty()) return Error::at(std::string(kEmptyEnumMessage), at);
   std::array<bool, 256> used{};
   DiscriminantRange range{255, 0};
   for (const Variant& v : variants) {
@@ -270,7 +272,7 @@ Result<DiscriminantRange> check_enum(const Item& item, const std::vector<Variant
   for (unsigned v = range.min + 1; v < range.max; ++v) {
     if (!used[v]) missing.push_back(v);
   }
-  if (!missing.empty()) return Error::at(std::string(kGapMessage) + list_text(missing), item.pos());
+  if (!missing.empty()) return Error::at(std::string(kGapMessage) + list_text(missing), at);
   return range;
 }
 

@@ -138,6 +138,12 @@ bool has_generic_params(const Item& item) { return !item.generics.params.empty()
 
 Pos generics_pos(const Item& item) { return item.pos_of(item.generics.range); }
 
+Pos printed_item_pos(const Item& item) {
+  if (!item.attrs.empty()) return item.pos_of(item.attrs.front().range);
+  if (!item.vis.empty()) return item.pos_of(item.vis);
+  return item.token(item.keyword).pos;
+}
+
 // ---- helper attributes -------------------------------------------------------
 
 // Named so that, in the single translation unit the engine builds as, these

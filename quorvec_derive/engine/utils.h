@@ -81,6 +81,9 @@ TokenStream wrap_field_inits(const std::vector<TokenStream>& parts, const Fields
 bool has_generic_params(const Item& item);
 /// Position of the generic parameter list (its `<`).
 Pos generics_pos(const Item& item);
+/// Position of the item as print_item prints it: its first attribute left after
+/// removals, else its visibility or keyword.
+Pos printed_item_pos(const Item& item);
 
 /// What the `#[quorvec::...]` attributes on an item ask the attribute macros for.
 struct QuorVecAttrs {
