@@ -98,8 +98,7 @@ Item companion_struct(TokenView name, TokenView ule_name, const Item& item, cons
 }
 
 /// Field-wise conversions between the struct and its companion.
-TokenStream as_ule_impl(TokenView name, TokenView ule_name, const Fields& fields,
-                        const std::vector<FieldInfo>& infos) {
+TokenStream as_ule_impl(TokenView name, TokenView ule_name, const Fields& fields, const std::vector<FieldInfo>& infos) {
   const Template to_init("$setter <$T as quorvec::ule::AsULE>::to_unaligned(self.$field)");
   const Template from_init("$setter <$T as quorvec::ule::AsULE>::from_unaligned(unaligned.$field)");
   std::vector<TokenStream> to_inits;
@@ -182,8 +181,7 @@ constexpr std::string_view kReprU8Message = "#[make_ule] can only be applied to 
 constexpr std::string_view kEmptyEnumMessage = "#[make_ule] cannot be applied to empty enums";
 constexpr std::string_view kDatalessMessage = "#[make_ule] can only be applied to enums with dataless variants";
 constexpr std::string_view kExplicitMessage = "#[make_ule] must be applied to enums with explicit discriminants";
-constexpr std::string_view kIntegerMessage =
-    "#[make_ule] must be applied to enums with explicit integer discriminants";
+constexpr std::string_view kIntegerMessage = "#[make_ule] must be applied to enums with explicit integer discriminants";
 constexpr std::string_view kByteRangeMessage = "#[make_ule] only supports discriminants from 0 to 255";
 constexpr std::string_view kGapMessage =
     "#[make_ule] must be applied to enums with discriminants filling the range from a minimum to a maximum; "

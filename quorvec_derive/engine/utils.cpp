@@ -157,7 +157,8 @@ constexpr std::string_view kFormatKind = "format";
 constexpr std::string_view kVaruleKind = "varule";
 
 constexpr std::string_view kSingleFormat = "Can only specify a single VarQuorVecFormat via #[quorvec::format(..)]";
-constexpr std::string_view kNoSerdeForMakeUle = "#[make_ule] does not support #[quorvec::derive(Serialize, Deserialize)]";
+constexpr std::string_view kNoSerdeForMakeUle =
+    "#[make_ule] does not support #[quorvec::derive(Serialize, Deserialize)]";
 constexpr std::string_view kMultipleVarule = "Found multiple #[quorvec::varule()] on one field";
 constexpr std::string_view kUnusableFieldAttrs =
     "Found unusable #[quorvec::] attrs on field, only #[quorvec::varule()] supported";

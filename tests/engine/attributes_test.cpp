@@ -85,8 +85,8 @@ TEST(ExtractAttributesCommon, FlagsMessagesAndPositions) {
       {"#[quorvec::skip_derive(1)] #[quorvec::derive(1)]", kUle, nullptr, list_derive, "1:28"},
       {"#[quorvec::format] #[quorvec::skip_derive(1)]", kVar, nullptr, list_skip, "1:20"},
       {"#[quorvec::other] #[quorvec::format]", kVar, nullptr, list_format, "1:19"},
-      {"#[quorvec::derive(Clone)] #[quorvec::other]", kUle, nullptr, "Found unknown or duplicate attribute for #[make_ule]",
-       "1:27"},
+      {"#[quorvec::derive(Clone)] #[quorvec::other]", kUle, nullptr,
+       "Found unknown or duplicate attribute for #[make_ule]", "1:27"},
       {"#[quorvec::other]", kVar, nullptr, "Found unknown or duplicate attribute for #[make_varule]", "1:1"},
       {"#[quorvec::varule(A)]", kUle, nullptr, "Found unknown or duplicate attribute for #[make_ule]", "1:1"},
       {"#[quorvec::r#derive(Debug)]", kUle, nullptr, "Found unknown or duplicate attribute for #[make_ule]", "1:1"},
@@ -105,7 +105,8 @@ TEST(ExtractAttributesCommon, FlagsMessagesAndPositions) {
   };
   for (const ItemRow& row : rows) {
     SourceMap map;
-    Result<Item> parsed = parse_item(test::tokens_of(std::string(row.attrs) + "\n#[derive(Clone)] struct S { a: u8 }", &map));
+    Result<Item> parsed =
+        parse_item(test::tokens_of(std::string(row.attrs) + "\n#[derive(Clone)] struct S { a: u8 }", &map));
     ASSERT_TRUE(parsed) << row.attrs;
     Item& item = parsed.value();
     Result<QuorVecAttrs> r = extract_attributes_common(item, item.attrs, item.pos(), row.is_var);

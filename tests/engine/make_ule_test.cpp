@@ -234,10 +234,11 @@ TEST(MakeUleEnum, CompanionValidatorConversionsAndConstructor) {
   };
   for (const EnumRow& row : rows) {
     SourceMap map;
-    Expansion e = make_ule_on("EULE", std::string(row.helpers) + " #[quorvec::skip_derive(QuorMapKV)] " + row.item, map);
+    const std::string helpers = std::string(row.helpers) + " #[quorvec::skip_derive(QuorMapKV)] ";
+    Expansion e = make_ule_on("EULE", helpers + row.item, map);
     ASSERT_FALSE(e.stop) << *e.stop;
-    EXPECT_EQ(shape(e.tokens), shape_of(std::string(row.item) + expected_enum_output(row.vis, row.min, row.max, row.ord)))
-        << row.item;
+    const std::string expected = row.item + expected_enum_output(row.vis, row.min, row.max, row.ord);
+    EXPECT_EQ(shape(e.tokens), shape_of(expected)) << row.item;
   }
 }
 
@@ -281,7 +282,8 @@ TEST(MakeUle, FailuresAtTheirPositionsWithWhatSurroundsThem) {
        {"struct S", "error: ", "impl core::fmt::Debug for SULE", map_kv_s}},
       {"#[quorvec::skip_derive(QuorMapKV)]\nstruct S();", empty_struct, "3:1", {"struct S()", "error: "}},
       // Whole-item errors point at the item as printed, without its helper attributes.
-      {"#[quorvec::derive(Hash)]\npub(crate) struct S;", empty_struct, "3:1", {"pub(crate) struct S", "error: ", map_kv_s}},
+      {"#[quorvec::derive(Hash)]\npub(crate) struct S;", empty_struct, "3:1",
+       {"pub(crate) struct S", "error: ", map_kv_s}},
       {"#[quorvec::derive(Hash)]\n/// doc\nunion S { a: u8 }", "#[make_ule] must be applied to a struct", "3:1", {}},
       {"#[quorvec::skip_derive(Ord)]\nenum E { A = 0 }", repr_u8, "3:1", {"enum E", "error: ", map_kv_e}},
       {"#[repr(C)]\nenum E {}", repr_u8, "2:1", {"enum E", "error: ", map_kv_e}},
