@@ -30,7 +30,9 @@ bool is_bare_ident_path(const Item& item, const Type& t, std::string_view name) 
          t.segments[0].args_kind == PathArgs::None && item.token(t.segments[0].ident).is_ident(name);
 }
 
-TokenStream type_tokens_at(const Item& item, std::uint32_t type) { return TokenStream(item.view(item.type(type).range)); }
+TokenStream type_tokens_at(const Item& item, std::uint32_t type) {
+  return TokenStream(item.view(item.type(type).range));
+}
 
 UnsizedFieldKind kind_of(UnsizedFieldKind::Tag tag, const Item& item) {
   UnsizedFieldKind k;
@@ -54,13 +56,13 @@ UnsizedFieldKind kind_with_type(UnsizedFieldKind::Tag tag, const Item& item, std
   return k;
 }
 
-/// The one lifetime and one type of `Name<'l, T>`, in either order; kNoIndex
-/// for a missing type, nullopt for anything else in the list.
+/// What `Name<'l, T>` holds: at most one lifetime and one type, in either order.
 struct AngleArgs {
   bool lifetime = false;
-  std::uint32_t type = kNoIndex;
+  std::uint32_t type = kNoIndex;  ///< kNoIndex when no type was given.
 };
 
+/// The arguments, or nullopt when the list holds anything beyond one lifetime and one type.
 std::optional<AngleArgs> scan_angle_args(const PathSegment& s) {
   AngleArgs found;
   for (const GenericArg& a : s.args) {
@@ -127,7 +129,8 @@ constexpr const char* kKindNames[] = {"Cow", "VarQuorCow", "QuorVec", "VarQuorVe
 Result<OwnULETy> OwnULETy::make(const Item& item, std::uint32_t type, std::string_view context) {
   const Type& t = item.type(type);
   if (is_bare_ident_path(item, t, "str")) return OwnULETy{Form::Str, &item, kNoIndex};
-  if (t.kind == TypeKind::Path) return error_at_type(item, type, std::string(kNonStrPathInsideError) + std::string(context));
+  if (t.kind == TypeKind::Path)
+    return error_at_type(item, type, std::string(kNonStrPathInsideError) + std::string(context));
   if (t.kind == TypeKind::Slice) return OwnULETy{Form::Slice, &item, t.elem};
   return error_at_type(item, type, std::string(kNonSliceInsideError) + std::string(context));
 }
@@ -182,8 +185,9 @@ std::string UnsizedFieldKind::debug() const {
   std::string name = kKindNames[static_cast<std::size_t>(tag)];
   switch (tag) {
     case Tag::QuorVec:
-    case Tag::VarQuorVec: return name + "(" + print(item->view(item->type(type).range)) + ")";
-    case Tag::Custom: return name + "(" + print(item->view(item->type(type).range)) + ", " + print(TokenView{&custom, 1}) + ")";
+    case Tag::VarQuorVec: return name + "(" + print(type_tokens_at(*item, type)) + ")";
+    case Tag::Custom:
+      return name + "(" + print(type_tokens_at(*item, type)) + ", " + print(TokenView{&custom, 1}) + ")";
     default: return name + "(" + own.debug() + ")";
   }
 }
@@ -347,8 +351,10 @@ TokenStream make_encode_impl(const std::vector<FieldInfo>& sized, const UnsizedF
       "let unaligned_slice = &[unaligned];"
       "let src = <<$FT as quorvec::ule::AsULE>::ULE as quorvec::ule::ULE>::slice_as_bytes(unaligned_slice);"
       "out.copy_from_slice(src);");
-  auto [offsets, last] = generate_per_field_offsets(
-      sized, true, [&](const FieldInfo& f, TokenView prev, TokenView size) { return write_sized_field(copy, f, prev, size); });
+  auto [offsets, last] =
+      generate_per_field_offsets(sized, true, [&](const FieldInfo& f, TokenView prev, TokenView size) {
+        return write_sized_field(copy, f, prev, size);
+      });
 
   const Template size_of("::core::mem::size_of::<<$FT as quorvec::ule::AsULE>::ULE>() +");
   TokenStream sized_lengths;
