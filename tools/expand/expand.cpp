@@ -253,7 +253,10 @@ std::optional<std::string> unescape_raw(std::string_view lit) {
   std::size_t i = 1;
   while (i < lit.size() && lit[i] == '#') ++hashes, ++i;
   if (i >= lit.size() || lit[i] != '"') return std::nullopt;
-  std::string closing = "\"" + std::string(hashes, '#');
+  // `"` and the hashes, built in place: GCC 12 reports a false -Wrestrict for
+  // `"\"" + std::string(hashes, '#')` once it is inlined.
+  std::string closing(hashes + 1, '#');
+  closing[0] = '"';
   std::size_t close = lit.rfind(closing);
   if (close == std::string_view::npos || close <= i) return std::nullopt;
   return std::string(lit.substr(i + 1, close - i - 1));
