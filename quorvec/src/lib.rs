@@ -10,6 +10,9 @@
 //! - [`ule::AsULE`]: ordinary types paired with such an unaligned form,
 //! - [`ule::VarULE`]: dynamically sized types (`str`, `[T]`, ...) read from bytes.
 //!
+//! The containers hold many such values in one buffer: [`QuorVec`] (and its
+//! slice [`QuorSlice`]) for fixed-size values.
+//!
 //! ```
 //! use quorvec::ule::{AsULE, ULE};
 //!
@@ -18,6 +21,10 @@
 //! let values = <u16 as AsULE>::ULE::parse_bytes_to_slice(&buf[1..])?;
 //! let decoded: Vec<u16> = values.iter().map(|&v| u16::from_unaligned(v)).collect();
 //! assert_eq!(decoded, [1, 2, u16::MAX]);
+//!
+//! // The same, through a container.
+//! let vec = quorvec::QuorVec::<u16>::parse_bytes(&buf[1..])?;
+//! assert_eq!(vec.to_vec(), [1, 2, u16::MAX]);
 //! # Ok::<(), quorvec::ule::UleError>(())
 //! ```
 //!
@@ -28,7 +35,11 @@
 #![deny(unsafe_op_in_unsafe_fn)]
 #![warn(clippy::undocumented_unsafe_blocks)]
 
+pub mod maps;
 pub mod ule;
+pub mod vecs;
+
+pub use vecs::{QuorSlice, QuorVec};
 
 #[cfg(feature = "derive")]
 pub use quorvec_derive::{make_ule, make_varule};

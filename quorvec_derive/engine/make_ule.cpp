@@ -1,13 +1,374 @@
-// #[make_ule(Name)]: not generated yet; answers with a compile error.
+// #[make_ule(Name)]: the driver, the struct and enum companions and their implementations.
 #include "make_ule.h"
 
+#include <algorithm>
+#include <array>
+#include <string>
+#include <string_view>
+
 #include "lib.h"
+#include "syntax/parser.h"
+#include "syntax/printer.h"
+#include "syntax/quote.h"
 #include "syntax/result.h"
+#include "ule.h"
 
 namespace qv {
+// Own namespace: the engine builds as one translation unit, where same-named
+// helpers of other generators would otherwise meet.
+namespace make_ule_parts {
+namespace {
 
-TokenStream make_ule_impl(const Token&, Item&) {
-  return compile_error(Error::at("#[make_ule] is not available yet", kCallSite));
+constexpr std::string_view kGenericsMessage = "#[make_ule] must be applied to a struct without any generics";
+constexpr std::string_view kUnionMessage = "#[make_ule] must be applied to a struct";
+
+/// Lets a `QuorVec` of the item hand out its companion.
+TokenStream quormapkv_impl(TokenView name, TokenView ule_name) {
+  return quoted(
+      "impl<'a> quorvec::maps::QuorMapKV<'a> for $Name {"
+      "  type Container = quorvec::QuorVec<'a, $Name>;"
+      "  type Slice = quorvec::QuorSlice<$Name>;"
+      "  type GetType = $UleName;"
+      "  type OwnedType = $Name;"
+      "}",
+      {{"Name", name}, {"UleName", ule_name}});
+}
+
+/// Formats the companion as the value it stands for.
+TokenStream debug_impl(TokenView name, TokenView ule_name) {
+  return quoted(
+      "impl core::fmt::Debug for $UleName {"
+      "  fn fmt(&self, f: &mut core::fmt::Formatter) -> core::fmt::Result {"
+      "    let this = <$Name as quorvec::ule::AsULE>::from_unaligned(*self);"
+      "    <$Name as core::fmt::Debug>::fmt(&this, f)"
+      "  }"
+      "}",
+      {{"Name", name}, {"UleName", ule_name}});
+}
+
+}  // namespace
+}  // namespace make_ule_parts
+
+TokenStream make_ule_impl(const Token& ule_name, Item& item) {
+  using namespace make_ule_parts;
+  if (has_generic_params(item)) return compile_error(Error::at(std::string(kGenericsMessage), generics_pos(item)));
+  Result<QuorVecAttrs> attrs = extract_attributes_common(item, item.attrs, item.pos(), false);
+  if (!attrs) return compile_error(attrs.error());
+  // From here on, errors about the whole item point at it as printed, helper attributes gone.
+  if (item.kind == ItemKind::Union) return compile_error(Error::at(std::string(kUnionMessage), printed_item_pos(item)));
+
+  TokenView name = item.view({item.name, item.name + 1});
+  TokenStream ule(TokenView{&ule_name, 1});
+  // A failed struct or enum check still leaves the item and the optional impls in place.
+  TokenStream out = print_item(item);
+  out.append(item.kind == ItemKind::Struct ? make_ule_struct_impl(name, ule, item, item.fields, *attrs)
+                                           : make_ule_enum_impl(name, ule, item, item.variants, *attrs));
+  if (attrs->derive_debug) out.append(debug_impl(name, ule));
+  if (!attrs->skip_quormapkv) out.append(quormapkv_impl(name, ule));
+  return out;
+}
+
+// ---- structs -----------------------------------------------------------------------
+
+namespace make_ule_parts {
+namespace {
+
+constexpr std::string_view kEmptyStructMessage = "#[make_ule] must be applied to a non-empty struct";
+
+/// `#[repr(...)] ... struct ⟨UleName⟩ { f: <T as AsULE>::ULE, ... }`, parsed back into an item.
+Item companion_struct(TokenView name, TokenView ule_name, const Item& item, const Fields& fields,
+                      const std::vector<FieldInfo>& infos) {
+  TokenStream doc;
+  doc.string_literal("[`ULE`](quorvec::ule::ULE) type for [`" + print(name) + "`]");
+  TokenStream declaration = quoted(
+      "#[repr($Repr)]"
+      "#[derive(Copy, Clone, PartialEq, Eq)]"
+      "#[doc = $Doc]"
+      "#[allow(missing_docs)]"
+      "$Vis struct $UleName $Body $Semi",
+      {{"Repr", repr_for(fields)},
+       {"Doc", doc},
+       {"Vis", item.view(item.vis)},
+       {"UleName", ule_name},
+       {"Body", wrap_field_inits(make_ule_fields(infos), fields)},
+       {"Semi", semi_for(fields)}});
+  Result<Item> companion = parse_item(std::move(declaration));
+  if (!companion) internal_stop("make_ule: the companion declaration does not parse: " + companion.error().message);
+  return std::move(companion.value());
+}
+
+/// Field-wise conversions between the struct and its companion.
+TokenStream as_ule_impl(TokenView name, TokenView ule_name, const Fields& fields, const std::vector<FieldInfo>& infos) {
+  const Template to_init("$setter <$T as quorvec::ule::AsULE>::to_unaligned(self.$field)");
+  const Template from_init("$setter <$T as quorvec::ule::AsULE>::from_unaligned(unaligned.$field)");
+  std::vector<TokenStream> to_inits;
+  std::vector<TokenStream> from_inits;
+  for (const FieldInfo& f : infos) {
+    TokenStream setter = f.setter();
+    to_inits.push_back(to_init.expanded({{"setter", setter}, {"T", f.type_tokens()}, {"field", f.accessor}}));
+    from_inits.push_back(from_init.expanded({{"setter", setter}, {"T", f.type_tokens()}, {"field", f.accessor}}));
+  }
+  return quoted(
+      "impl quorvec::ule::AsULE for $Name {"
+      "  type ULE = $UleName;"
+      "  fn to_unaligned(self) -> Self::ULE {"
+      "    $UleName $ToInits"
+      "  }"
+      "  fn from_unaligned(unaligned: Self::ULE) -> Self {"
+      "    Self $FromInits"
+      "  }"
+      "}",
+      {{"Name", name},
+       {"UleName", ule_name},
+       {"ToInits", wrap_field_inits(to_inits, fields)},
+       {"FromInits", wrap_field_inits(from_inits, fields)}});
+}
+
+/// Orders companions as the values they stand for, not by their bytes.
+TokenStream ord_impls(TokenView name, TokenView ule_name) {
+  return quoted(
+      "impl core::cmp::PartialOrd for $UleName {"
+      "  fn partial_cmp(&self, other: &Self) -> Option<core::cmp::Ordering> {"
+      "    Some(self.cmp(other))"
+      "  }"
+      "}"
+      "impl core::cmp::Ord for $UleName {"
+      "  fn cmp(&self, other: &Self) -> core::cmp::Ordering {"
+      "    let this = <$Name as quorvec::ule::AsULE>::from_unaligned(*self);"
+      "    let other = <$Name as quorvec::ule::AsULE>::from_unaligned(*other);"
+      "    <$Name as core::cmp::Ord>::cmp(&this, &other)"
+      "  }"
+      "}",
+      {{"Name", name}, {"UleName", ule_name}});
+}
+
+/// Hashes the companion's raw bytes, which agrees with its byte-wise equality.
+TokenStream hash_impl(TokenView ule_name) {
+  return quoted(
+      "#[allow(clippy::derive_hash_xor_eq)]"
+      "impl core::hash::Hash for $UleName {"
+      "  fn hash<H>(&self, state: &mut H) where H: core::hash::Hasher {"
+      "    state.write(<$UleName as quorvec::ule::ULE>::slice_as_bytes(&[*self]));"
+      "  }"
+      "}",
+      {{"UleName", ule_name}});
+}
+
+}  // namespace
+}  // namespace make_ule_parts
+
+TokenStream make_ule_struct_impl(TokenView name, TokenView ule_name, const Item& item, const Fields& fields,
+                                 const QuorVecAttrs& attrs) {
+  using namespace make_ule_parts;
+  if (fields.list.empty()) return compile_error(Error::at(std::string(kEmptyStructMessage), printed_item_pos(item)));
+  std::vector<FieldInfo> infos = FieldInfo::make_list(item, fields.list);
+  Item companion = companion_struct(name, ule_name, item, fields, infos);
+
+  TokenStream out = as_ule_impl(name, ule_name, fields, infos);
+  out.append(print_item(companion));
+  out.append(ule::derive_impl(companion));
+  if (!attrs.skip_ord) out.append(ord_impls(name, ule_name));
+  if (attrs.derive_hash) out.append(hash_impl(ule_name));
+  return out;
+}
+
+// ---- enums -------------------------------------------------------------------------
+
+namespace make_ule_parts {
+namespace {
+
+constexpr std::string_view kReprU8Message = "#[make_ule] can only be applied to #[repr(u8)] enums";
+constexpr std::string_view kEmptyEnumMessage = "#[make_ule] cannot be applied to empty enums";
+constexpr std::string_view kDatalessMessage = "#[make_ule] can only be applied to enums with dataless variants";
+constexpr std::string_view kExplicitMessage = "#[make_ule] must be applied to enums with explicit discriminants";
+constexpr std::string_view kIntegerMessage = "#[make_ule] must be applied to enums with explicit integer discriminants";
+constexpr std::string_view kByteRangeMessage = "#[make_ule] only supports discriminants from 0 to 255";
+constexpr std::string_view kGapMessage =
+    "#[make_ule] must be applied to enums with discriminants filling the range from a minimum to a maximum; "
+    "could not find ";
+
+/// The smallest and largest discriminant; every value between them is used.
+struct DiscriminantRange {
+  unsigned min = 0;
+  unsigned max = 0;
+};
+
+/// The value of one digit in any base up to 16, or 16 for a character that is none.
+unsigned digit_value(char c) {
+  if (c >= '0' && c <= '9') return static_cast<unsigned>(c - '0');
+  if (c >= 'a' && c <= 'f') return static_cast<unsigned>(c - 'a' + 10);
+  if (c >= 'A' && c <= 'F') return static_cast<unsigned>(c - 'A' + 10);
+  return 16;
+}
+
+/// The value of an integer literal's source text (`1_000`, `0x0A`, `3u8`); nothing for
+/// other literals (floats, characters, strings) and for values past u64.
+std::optional<std::uint64_t> integer_literal_value(std::string_view text) {
+  if (text.empty() || text[0] < '0' || text[0] > '9') return std::nullopt;
+  unsigned base = 10;
+  std::size_t i = 0;
+  if (text.size() > 1 && text[0] == '0') {
+    if (text[1] == 'x') base = 16;
+    if (text[1] == 'o') base = 8;
+    if (text[1] == 'b') base = 2;
+    if (base != 10) i = 2;
+  }
+  std::uint64_t value = 0;
+  bool any_digit = false;
+  for (; i < text.size(); ++i) {
+    if (text[i] == '_') continue;
+    unsigned d = digit_value(text[i]);
+    if (d >= base) break;
+    if (value > (UINT64_MAX - d) / base) return std::nullopt;
+    value = value * base + d;
+    any_digit = true;
+  }
+  std::string_view suffix = text.substr(i);
+  if (!any_digit) return std::nullopt;
+  if (suffix.empty()) return value;
+  // `1.5`, `1e3` and `1f32` are floats; a suffix starts like an identifier.
+  if (base == 10 && (suffix[0] == '.' || suffix[0] == 'e' || suffix[0] == 'E')) return std::nullopt;
+  if (base == 10 && (suffix == "f32" || suffix == "f64")) return std::nullopt;
+  unsigned char first = static_cast<unsigned char>(suffix[0]);
+  bool starts_ident = (first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z') || first >= 0x80;
+  return starts_ident ? std::optional<std::uint64_t>(value) : std::nullopt;
+}
+
+/// The discriminant of one variant as a byte, or the error of its first failed check.
+Result<unsigned> variant_value(const Item& item, const Variant& v) {
+  Pos at = item.pos_of(v.range);
+  if (v.fields.style != FieldsStyle::Unit) return Error::at(std::string(kDatalessMessage), at);
+  if (v.discriminant.empty()) return Error::at(std::string(kExplicitMessage), at);
+  std::optional<std::uint64_t> value = get_expr_int(item.view(v.discriminant));
+  if (!value) return Error::at(std::string(kIntegerMessage), item.pos_of(v.discriminant));
+  if (*value > 255) return Error::at(std::string(kByteRangeMessage), at);
+  return static_cast<unsigned>(*value);
+}
+
+/// "[1, 3, 4]"
+std::string list_text(const std::vector<unsigned>& values) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < values.size(); ++i) out += (i ? ", " : "") + std::to_string(values[i]);
+  return out + "]";
+}
+
+/// The checks of a make_ule enum, in order; on success the range its discriminants fill.
+Result<DiscriminantRange> check_enum(const Item& item, const std::vector<Variant>& variants) {
+  Pos at = printed_item_pos(item);
+  if (!ReprInfo::compute(item, item.attrs).u8) return Error::at(std::string(kReprU8Message), at);
+  if (variants.empty()) return Error::at(std::string(kEmptyEnumMessage), at);
+  std::array<bool, 256> used{};
+  DiscriminantRange range{255, 0};
+  for (const Variant& v : variants) {
+    Result<unsigned> value = variant_value(item, v);
+    if (!value) return value.take_error();
+    used[*value] = true;
+    range.min = std::min(range.min, *value);
+    range.max = std::max(range.max, *value);
+  }
+  std::vector<unsigned> missing;
+  for (unsigned v = range.min + 1; v < range.max; ++v) {
+    if (!used[v]) missing.push_back(v);
+  }
+  if (!missing.empty()) return Error::at(std::string(kGapMessage) + list_text(missing), at);
+  return range;
+}
+
+TokenStream u8_literal(unsigned value) {
+  TokenStream out;
+  out.suffixed_int(value, "u8");
+  return out;
+}
+
+/// `struct ⟨UleName⟩(u8);`, ordered by its byte unless `skip_ord`.
+TokenStream companion_enum(TokenView name, TokenView ule_name, const Item& item, const QuorVecAttrs& attrs) {
+  TokenStream doc;
+  doc.string_literal("[`ULE`](quorvec::ule::ULE) type for " + print(name));
+  TokenStream ord = attrs.skip_ord ? TokenStream() : quoted("#[derive(Ord, PartialOrd)]");
+  return quoted(
+      "#[repr(transparent)]"
+      "#[derive(Copy, Clone, PartialEq, Eq)]"
+      "$Ord "
+      "#[doc = $Doc]"
+      "$Vis struct $UleName(u8);",
+      {{"Ord", ord}, {"Doc", doc}, {"Vis", item.view(item.vis)}, {"UleName", ule_name}});
+}
+
+/// Accepts exactly the bytes of the discriminant range.
+TokenStream enum_validator(TokenView ule_name, TokenView min, TokenView max) {
+  return quoted(
+      "unsafe impl quorvec::ule::ULE for $UleName {"
+      "  #[inline]"
+      "  fn validate_bytes(bytes: &[u8]) -> Result<(), quorvec::ule::UleError> {"
+      "    for byte in bytes {"
+      "      if *byte < $Min || *byte > $Max {"
+      "        return Err(quorvec::ule::UleError::parse::<Self>())"
+      "      }"
+      "    }"
+      "    Ok(())"
+      "  }"
+      "}",
+      {{"UleName", ule_name}, {"Min", min}, {"Max", max}});
+}
+
+/// Reinterprets the discriminant byte both ways; sound because the validator admits only discriminants.
+TokenStream enum_as_ule(TokenView name, TokenView ule_name) {
+  return quoted(
+      "impl quorvec::ule::AsULE for $Name {"
+      "  type ULE = $UleName;"
+      "  fn to_unaligned(self) -> Self::ULE {"
+      "    unsafe { ::core::mem::transmute(self) }"
+      "  }"
+      "  fn from_unaligned(other: Self::ULE) -> Self {"
+      "    unsafe { ::core::mem::transmute(other) }"
+      "  }"
+      "}",
+      {{"Name", name}, {"UleName", ule_name}});
+}
+
+/// `new_from_u8` on the enum: the validator's range, so its transmute only meets discriminants.
+TokenStream new_from_u8(TokenView name, TokenView min, TokenView max) {
+  // The two comparisons would trip clippy's `manual_range_contains` in the user's crate.
+  return quoted(
+      "impl $Name {"
+      "  #[doc = r\" Attempt to construct the value from its corresponding integer,\"]"
+      "  #[doc = r\" returning `None` if not possible\"]"
+      "  #[allow(clippy::manual_range_contains)]"
+      "  pub(crate) fn new_from_u8(value: u8) -> Option<Self> {"
+      "    if value >= $Min && value <= $Max {"
+      "      unsafe { Some(::core::mem::transmute(value)) }"
+      "    } else {"
+      "      None"
+      "    }"
+      "  }"
+      "}",
+      {{"Name", name}, {"Min", min}, {"Max", max}});
+}
+
+}  // namespace
+}  // namespace make_ule_parts
+
+std::optional<std::uint64_t> get_expr_int(TokenView expr) {
+  using namespace make_ule_parts;
+  // A `$e:expr` fragment arrives in invisible groups; they hold the literal unchanged.
+  while (!expr.empty() && expr[0].is_open(Delim::None) && expr[0].extent == expr.size()) expr = expr.inner(0);
+  if (expr.size() != 1 || expr[0].kind != TokenKind::Literal) return std::nullopt;
+  return integer_literal_value(expr[0].text);
+}
+
+TokenStream make_ule_enum_impl(TokenView name, TokenView ule_name, const Item& item,
+                               const std::vector<Variant>& variants, const QuorVecAttrs& attrs) {
+  using namespace make_ule_parts;
+  Result<DiscriminantRange> range = check_enum(item, variants);
+  if (!range) return compile_error(range.error());
+  TokenStream min = u8_literal(range->min);
+  TokenStream max = u8_literal(range->max);
+
+  TokenStream out = companion_enum(name, ule_name, item, attrs);
+  out.append(enum_validator(ule_name, min, max));
+  out.append(enum_as_ule(name, ule_name));
+  out.append(new_from_u8(name, min, max));
+  return out;
 }
 
 }  // namespace qv

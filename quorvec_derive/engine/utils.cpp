@@ -1,4 +1,4 @@
-// Item analysis shared by the generators.
+// Item analysis shared by the generators, and the helper attributes of the attribute macros.
 #include "utils.h"
 
 #include "syntax/parser.h"
@@ -137,5 +137,175 @@ TokenStream wrap_field_inits(const std::vector<TokenStream>& parts, const Fields
 bool has_generic_params(const Item& item) { return !item.generics.params.empty(); }
 
 Pos generics_pos(const Item& item) { return item.pos_of(item.generics.range); }
+
+Pos printed_item_pos(const Item& item) {
+  if (!item.attrs.empty()) return item.pos_of(item.attrs.front().range);
+  if (!item.vis.empty()) return item.pos_of(item.vis);
+  return item.token(item.keyword).pos;
+}
+
+// ---- helper attributes -------------------------------------------------------
+
+// Named so that, in the single translation unit the engine builds as, these
+// helpers cannot meet same-named ones of other files.
+namespace helper_attrs {
+namespace {
+
+constexpr std::string_view kDeriveKind = "derive";
+constexpr std::string_view kSkipDeriveKind = "skip_derive";
+constexpr std::string_view kFormatKind = "format";
+constexpr std::string_view kVaruleKind = "varule";
+
+constexpr std::string_view kSingleFormat = "Can only specify a single VarQuorVecFormat via #[quorvec::format(..)]";
+constexpr std::string_view kNoSerdeForMakeUle =
+    "#[make_ule] does not support #[quorvec::derive(Serialize, Deserialize)]";
+constexpr std::string_view kMultipleVarule = "Found multiple #[quorvec::varule()] on one field";
+constexpr std::string_view kUnusableFieldAttrs =
+    "Found unusable #[quorvec::] attrs on field, only #[quorvec::varule()] supported";
+
+std::string ident_list_message(std::string_view kind) {
+  return "#[quorvec::" + std::string(kind) + "(..)] takes in a comma separated list of identifiers";
+}
+
+std::string unknown_attribute_message(std::string_view macro) {
+  return "Found unknown or duplicate attribute for #[" + std::string(macro) + "]";
+}
+
+std::string unknown_derive_message(std::string_view macro, std::string_view kind, std::string_view what) {
+  return "Found unknown derive attribute for #[" + std::string(macro) + "]: #[quorvec::" + std::string(kind) +
+         "(" + std::string(what) + ")]";
+}
+
+bool is_helper(const Item& item, const Attribute& a) {
+  return a.segments.size() == 2 && !a.path_has_arguments && item.token(a.segments[0]).is_ident("quorvec");
+}
+
+bool has_kind(const Item& item, const Attribute& a, std::string_view kind) {
+  return item.token(a.segments[1]).is_ident(kind);
+}
+
+Pos attr_pos(const Item& item, const Attribute& a) { return item.pos_of(a.range); }
+
+/// Moves the attributes that satisfy `pred` out of attrs, keeping both lists in order.
+template <class Pred>
+std::vector<Attribute> take_if(std::vector<Attribute>& attrs, Pred pred) {
+  std::vector<Attribute> taken;
+  std::vector<Attribute> kept;
+  for (Attribute& a : attrs) (pred(a) ? taken : kept).push_back(std::move(a));
+  attrs = std::move(kept);
+  return taken;
+}
+
+std::vector<Attribute> take_kind(const Item& item, std::vector<Attribute>& helpers, std::string_view kind) {
+  return take_if(helpers, [&](const Attribute& a) { return has_kind(item, a, kind); });
+}
+
+/// Sets the flag that `#[quorvec::derive(word)]` asks for; false for a word it does not know.
+bool set_derive_flag(QuorVecAttrs& attrs, const Token& word) {
+  if (word.is_ident("Serialize")) return attrs.derive_serialize = true;
+  if (word.is_ident("Deserialize")) return attrs.derive_deserialize = true;
+  if (word.is_ident("Debug")) return attrs.derive_debug = true;
+  if (word.is_ident("Hash")) return attrs.derive_hash = true;
+  return false;
+}
+
+/// Sets the flag that `#[quorvec::skip_derive(word)]` asks for; `ToOwned` and `From` only exist for make_varule.
+bool set_skip_flag(QuorVecAttrs& attrs, const Token& word, bool is_var) {
+  if (word.is_ident("QuorMapKV")) return attrs.skip_quormapkv = true;
+  if (word.is_ident("Ord")) return attrs.skip_ord = true;
+  if (is_var && word.is_ident("ToOwned")) return attrs.skip_toowned = true;
+  if (is_var && word.is_ident("From")) return attrs.skip_from = true;
+  return false;
+}
+
+std::string word_text(const Token& t) { return (t.raw ? "r#" : "") + t.text; }
+
+}  // namespace
+}  // namespace helper_attrs
+
+std::vector<Attribute> extract_quorvec_attributes(const Item& item, std::vector<Attribute>& attrs) {
+  using namespace helper_attrs;
+  return take_if(attrs, [&](const Attribute& a) { return is_helper(item, a); });
+}
+
+Result<std::vector<Token>> extract_parenthetical_quorvec_attrs(const Item& item, std::vector<Attribute>& helpers,
+                                                               std::string_view kind) {
+  using namespace helper_attrs;
+  std::vector<Token> idents;
+  std::optional<Error> error;
+  for (const Attribute& a : take_kind(item, helpers, kind)) {
+    std::optional<IdentListAttribute> list;
+    if (a.form == AttrForm::List) list = IdentListAttribute::parse(item.view(a.args));
+    if (!list) {
+      error = Error::at(ident_list_message(kind), attr_pos(item, a));
+      continue;
+    }
+    idents.insert(idents.end(), list->idents.begin(), list->idents.end());
+  }
+  if (error) return std::move(*error);
+  return idents;
+}
+
+Result<std::optional<TokenStream>> extract_single_tt_attr(const Item& item, std::vector<Attribute>& helpers,
+                                                          std::string_view kind) {
+  using namespace helper_attrs;
+  std::optional<TokenStream> value;
+  std::optional<Error> error;
+  for (const Attribute& a : take_kind(item, helpers, kind)) {
+    if (value) {
+      error = Error::at(std::string(kSingleFormat), attr_pos(item, a));
+    } else if (a.form != AttrForm::List) {
+      error = Error::at(ident_list_message(kind), attr_pos(item, a));
+    } else {
+      value = TokenStream(item.view(a.args));
+    }
+  }
+  if (error) return std::move(*error);
+  return value;
+}
+
+Result<QuorVecAttrs> extract_attributes_common(const Item& item, std::vector<Attribute>& attrs, Pos item_pos,
+                                               bool is_var) {
+  using namespace helper_attrs;
+  const std::string_view macro = is_var ? "make_varule" : "make_ule";
+  std::vector<Attribute> helpers = extract_quorvec_attributes(item, attrs);
+  Result<std::vector<Token>> derives = extract_parenthetical_quorvec_attrs(item, helpers, kDeriveKind);
+  if (!derives) return derives.take_error();
+  Result<std::vector<Token>> skips = extract_parenthetical_quorvec_attrs(item, helpers, kSkipDeriveKind);
+  if (!skips) return skips.take_error();
+  Result<std::optional<TokenStream>> format = extract_single_tt_attr(item, helpers, kFormatKind);
+  if (!format) return format.take_error();
+  if (!helpers.empty()) return Error::at(unknown_attribute_message(macro), attr_pos(item, helpers.front()));
+
+  QuorVecAttrs out;
+  for (const Token& word : derives.value()) {
+    if (!set_derive_flag(out, word))
+      return Error::at(unknown_derive_message(macro, kDeriveKind, word_text(word)), word.pos);
+  }
+  for (const Token& word : skips.value()) {
+    if (!set_skip_flag(out, word, is_var))
+      return Error::at(unknown_derive_message(macro, kSkipDeriveKind, word_text(word)), word.pos);
+  }
+  if (std::optional<TokenStream>& value = format.value()) {
+    // An empty value has no token of its own to point at; the macro use stands in.
+    Pos value_pos = value->empty() ? kCallSite : (*value)[0].pos;
+    if (!is_var) return Error::at(unknown_derive_message(macro, kFormatKind, print(*value)), value_pos);
+    out.format = std::move(*value);
+  }
+  if (!is_var && (out.derive_serialize || out.derive_deserialize))
+    return Error::at(std::string(kNoSerdeForMakeUle), item_pos);
+  return out;
+}
+
+Result<std::optional<Token>> extract_field_attributes(const Item& item, std::vector<Attribute>& attrs) {
+  using namespace helper_attrs;
+  std::vector<Attribute> helpers = extract_quorvec_attributes(item, attrs);
+  Result<std::vector<Token>> varule = extract_parenthetical_quorvec_attrs(item, helpers, kVaruleKind);
+  if (!varule) return varule.take_error();
+  if (varule->size() > 1) return Error::at(std::string(kMultipleVarule), (*varule)[1].pos);
+  if (!helpers.empty()) return Error::at(std::string(kUnusableFieldAttrs), attr_pos(item, helpers.front()));
+  if (varule->empty()) return std::optional<Token>();
+  return std::optional<Token>(varule->front());
+}
 
 }  // namespace qv

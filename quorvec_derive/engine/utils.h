@@ -1,4 +1,5 @@
-// Item analysis shared by the generators: repr flags, field records, offsets, companion helpers.
+// Item analysis shared by the generators: repr flags, field records, offsets, companion helpers,
+// and the `#[quorvec::...]` helper attributes of the two attribute macros.
 #pragma once
 
 #include <cstddef>
@@ -80,5 +81,41 @@ TokenStream wrap_field_inits(const std::vector<TokenStream>& parts, const Fields
 bool has_generic_params(const Item& item);
 /// Position of the generic parameter list (its `<`).
 Pos generics_pos(const Item& item);
+/// Position of the item as print_item prints it: its first attribute left after
+/// removals, else its visibility or keyword.
+Pos printed_item_pos(const Item& item);
+
+/// What the `#[quorvec::...]` attributes on an item ask the attribute macros for.
+struct QuorVecAttrs {
+  std::optional<TokenStream> format;  ///< Argument tokens of `#[quorvec::format(...)]`.
+  bool skip_quormapkv = false;
+  bool skip_ord = false;
+  bool skip_toowned = false;
+  bool skip_from = false;
+  bool derive_serialize = false;
+  bool derive_deserialize = false;
+  bool derive_debug = false;
+  bool derive_hash = false;
+};
+
+/// Removes every helper attribute (`quorvec::⟨kind⟩`, two segments) from attrs
+/// and returns them in source order; `item` holds the tokens they point into.
+std::vector<Attribute> extract_quorvec_attributes(const Item& item, std::vector<Attribute>& attrs);
+
+/// Removes the helpers of `kind` and merges their identifier lists; the last malformed one is the error.
+Result<std::vector<Token>> extract_parenthetical_quorvec_attrs(const Item& item, std::vector<Attribute>& helpers,
+                                                               std::string_view kind);
+
+/// Removes the helpers of `kind` and returns the argument tokens of the only one, if any.
+Result<std::optional<TokenStream>> extract_single_tt_attr(const Item& item, std::vector<Attribute>& helpers,
+                                                          std::string_view kind);
+
+/// Removes the helper attributes from attrs (whatever the outcome), checks
+/// them for `#[make_ule]` (`is_var` false) or `#[make_varule]` and condenses them.
+Result<QuorVecAttrs> extract_attributes_common(const Item& item, std::vector<Attribute>& attrs, Pos item_pos,
+                                               bool is_var);
+
+/// Removes a field's helper attributes and returns the identifier of its `#[quorvec::varule(...)]`, if any.
+Result<std::optional<Token>> extract_field_attributes(const Item& item, std::vector<Attribute>& attrs);
 
 }  // namespace qv

@@ -4,6 +4,7 @@
 #![deny(warnings)]
 #![deny(missing_docs)]
 
+use quorvec::make_ule;
 use quorvec::ule::{AsULE, CharULE, VarULE, ULE};
 
 /// Unaligned `u32`.
@@ -151,4 +152,81 @@ pub struct Pairs {
     pub count: U16,
     /// The pairs.
     pub pairs: [Pair],
+}
+
+/// A calendar date; its companion `DateULE` takes four unaligned bytes and
+/// gets every optional impl.
+#[make_ule(DateULE)]
+#[quorvec::derive(Debug, Hash)]
+#[derive(Copy, Clone, Debug, PartialEq, Eq, PartialOrd, Ord, Hash)]
+pub struct Date {
+    /// The year.
+    pub year: u16,
+    /// The month, 1 to 12.
+    pub month: u8,
+    /// The day of the month.
+    pub day: u8,
+}
+
+/// A channel and a little-endian value, positional; no optional impls asked for.
+#[make_ule(ReadingULE)]
+#[derive(Copy, Clone, Debug, PartialEq, Eq, PartialOrd, Ord)]
+pub struct Reading(pub u8, pub u32);
+
+/// One field: the companion is `#[repr(transparent)]`. Ordered by value,
+/// which its little-endian bytes are not.
+#[make_ule(KeyULE)]
+#[quorvec::derive(Debug, Hash)]
+#[derive(Copy, Clone, Debug, PartialEq, Eq, PartialOrd, Ord)]
+pub struct Key(pub u32);
+
+/// A struct whose companion is neither ordered nor a map key or value.
+#[make_ule(FlagsULE)]
+#[quorvec::skip_derive(Ord, QuorMapKV)]
+#[derive(Copy, Clone, Debug, PartialEq, Eq)]
+pub struct Flags {
+    /// Whether it is on.
+    pub on: bool,
+    /// A character code.
+    pub code: char,
+}
+
+/// Levels whose discriminants fill 0x10 to 0x12, declared out of order.
+#[make_ule(LevelULE)]
+#[quorvec::derive(Debug, Hash)]
+#[derive(Copy, Clone, Debug, PartialEq, Eq, PartialOrd, Ord)]
+#[repr(u8)]
+pub enum Level {
+    /// The middle level.
+    Mid = 0x11,
+    /// The lowest level.
+    Low = 0x10,
+    /// The highest level.
+    High = 0x12,
+}
+
+impl Level {
+    /// The level of a byte, if it names one (through the generated `new_from_u8`).
+    pub fn from_byte(byte: u8) -> Option<Self> {
+        Self::new_from_u8(byte)
+    }
+}
+
+/// Two values from 0: the companion's range checks start at the type's minimum.
+#[make_ule(BitULE)]
+#[quorvec::skip_derive(Ord)]
+#[derive(Copy, Clone, Debug, PartialEq, Eq)]
+#[repr(u8)]
+pub enum Bit {
+    /// Zero.
+    Zero = 0,
+    /// One.
+    One = 1,
+}
+
+impl Bit {
+    /// The bit of a byte, if it is 0 or 1.
+    pub fn from_byte(byte: u8) -> Option<Self> {
+        Self::new_from_u8(byte)
+    }
 }
