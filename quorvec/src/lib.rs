@@ -10,8 +10,11 @@
 //! - [`ule::AsULE`]: ordinary types paired with such an unaligned form,
 //! - [`ule::VarULE`]: dynamically sized types (`str`, `[T]`, ...) read from bytes.
 //!
-//! The containers hold many such values in one buffer: [`QuorVec`] (and its
-//! slice [`QuorSlice`]) for fixed-size values.
+//! The containers hold such values in one buffer: [`QuorVec`] (and its slice
+//! [`QuorSlice`]) for fixed-size values, [`VarQuorVec`] (and [`VarQuorSlice`])
+//! for variable-size ones, and [`VarQuorCow`] for one variable-size value.
+//! [`ule::EncodeAsVarULE`] writes ordinary values (`String`, `Vec`, slices of
+//! them) in the byte form of a `VarULE` type.
 //!
 //! ```
 //! use quorvec::ule::{AsULE, ULE};
@@ -28,6 +31,10 @@
 //! # Ok::<(), quorvec::ule::UleError>(())
 //! ```
 //!
+//! With the `serde` feature, the containers implement `Serialize` and
+//! `Deserialize`: as their values for human-readable formats, as their bytes
+//! (borrowed when deserializing from a buffer) otherwise.
+//!
 //! With the `derive` feature, `quorvec::ule::{ULE, VarULE}` also name derive
 //! macros and `quorvec::make_ule` / `quorvec::make_varule` generate unaligned forms of user types.
 
@@ -35,11 +42,20 @@
 #![deny(unsafe_op_in_unsafe_fn)]
 #![warn(clippy::undocumented_unsafe_blocks)]
 
+mod cow;
 pub mod maps;
 pub mod ule;
 pub mod vecs;
 
-pub use vecs::{QuorSlice, QuorVec};
+#[cfg(feature = "serde")]
+mod serde_impls;
+
+#[doc(hidden)]
+#[path = "reexport.rs"]
+pub mod __quorvec_internal_reexport;
+
+pub use cow::VarQuorCow;
+pub use vecs::{QuorSlice, QuorVec, VarQuorSlice, VarQuorVec};
 
 #[cfg(feature = "derive")]
 pub use quorvec_derive::{make_ule, make_varule};

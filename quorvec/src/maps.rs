@@ -1,6 +1,7 @@
 //! How keys and values are stored in map containers.
 
-use crate::{QuorSlice, QuorVec};
+use crate::ule::{AsULE, ULE};
+use crate::{QuorSlice, QuorVec, VarQuorSlice, VarQuorVec};
 
 /// How a type `Self` is stored as a key or value of a map whose entries live in
 /// byte buffers.
@@ -54,10 +55,34 @@ macro_rules! fixed_kv {
         impl<'a> QuorMapKV<'a> for $ty {
             type Container = QuorVec<'a, $ty>;
             type Slice = QuorSlice<$ty>;
-            type GetType = <$ty as crate::ule::AsULE>::ULE;
+            type GetType = <$ty as AsULE>::ULE;
             type OwnedType = $ty;
         }
     )*};
 }
 
 fixed_kv!(u8, u16, u32, u64, u128, i8, i16, i32, i64, i128, f32, f64, char, bool);
+
+/// Strings, stored in a `VarQuorVec`.
+impl<'a> QuorMapKV<'a> for str {
+    type Container = VarQuorVec<'a, str>;
+    type Slice = VarQuorSlice<str>;
+    type GetType = str;
+    type OwnedType = Box<str>;
+}
+
+/// Slices of unaligned values, each stored whole in a `VarQuorVec`.
+impl<'a, T: ULE> QuorMapKV<'a> for [T] {
+    type Container = VarQuorVec<'a, [T]>;
+    type Slice = VarQuorSlice<[T]>;
+    type GetType = [T];
+    type OwnedType = Box<[T]>;
+}
+
+/// Lists of fixed-size values, each stored whole in a `VarQuorVec`.
+impl<'a, T: AsULE + 'static> QuorMapKV<'a> for QuorSlice<T> {
+    type Container = VarQuorVec<'a, QuorSlice<T>>;
+    type Slice = VarQuorSlice<QuorSlice<T>>;
+    type GetType = QuorSlice<T>;
+    type OwnedType = Box<QuorSlice<T>>;
+}

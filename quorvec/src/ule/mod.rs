@@ -5,12 +5,16 @@
 //! them can be cast from any `&[u8]` once its bytes have been validated.
 
 mod chars;
+mod encode;
 mod error;
+mod multi;
 mod plain;
 mod varule;
 
 pub use chars::CharULE;
+pub use encode::{encode_varule_to_box, EncodeAsVarULE};
 pub use error::UleError;
+pub use multi::MultiFieldsULE;
 pub use plain::UnalignedLE;
 pub use varule::VarULE;
 

@@ -89,7 +89,7 @@ pub unsafe trait VarULE: 'static {
 /// pointer from a shared reference to the new allocation, e.g. through
 /// `from_bytes_unchecked`, would give it read-only provenance, which is
 /// undefined behaviour to deallocate through.
-fn with_data_ptr<T: ?Sized>(mut ptr: *mut T, data: *mut u8) -> *mut T {
+pub(crate) fn with_data_ptr<T: ?Sized>(mut ptr: *mut T, data: *mut u8) -> *mut T {
     let address_slot = (&mut ptr as *mut *mut T).cast::<*mut u8>();
     // SAFETY: `address_slot` points at the local `ptr`. Thin pointers are one
     // address; rustc lays out wide pointers as the address followed by the

@@ -1,0 +1,153 @@
+//! The offset index shared by `VarQuorSlice` and `MultiFieldsULE`.
+//!
+//! `n` items are stored as the start offsets of items `1..n`, each
+//! `F::WIDTH` little-endian bytes, followed by the items' bytes back to back.
+//! Offsets count from the start of the item bytes. Item 0 starts at 0, item
+//! `i` ends where item `i + 1` starts, and the last item ends at the end of
+//! the buffer. No items take no bytes at all.
+//!
+//! A buffer passes [`validate`] when its index fits, its offsets never
+//! decrease and none is past the end; the unchecked reads below rely on
+//! exactly that.
+
+use core::ops::Range;
+
+use super::format::VarQuorVecFormat;
+use crate::ule::UleError;
+
+/// Bytes taken by the index of `count` items, or `None` if that overflows.
+fn index_len<F: VarQuorVecFormat>(count: usize) -> Option<usize> {
+    count.saturating_sub(1).checked_mul(F::WIDTH)
+}
+
+/// Why a buffer is not a valid index and data.
+#[derive(Debug, Clone, Copy, PartialEq, Eq)]
+pub(crate) enum Malformed {
+    /// Too short for its index, or data where there can be none.
+    Length,
+    /// An offset is smaller than the one before it, or past the end.
+    Offsets,
+}
+
+impl Malformed {
+    /// The error reported for a `len`-byte buffer read as an `Owner`.
+    pub(crate) fn error<Owner: ?Sized + 'static>(self, len: usize) -> UleError {
+        match self {
+            Malformed::Length => UleError::length::<Owner>(len),
+            Malformed::Offsets => UleError::parse::<Owner>(),
+        }
+    }
+}
+
+/// Checks that `bytes` holds the index and data of `count` items.
+pub(crate) fn validate<F: VarQuorVecFormat>(count: usize, bytes: &[u8]) -> Result<(), Malformed> {
+    if count == 0 {
+        return match bytes.is_empty() {
+            true => Ok(()),
+            false => Err(Malformed::Length),
+        };
+    }
+    let index = index_len::<F>(count).filter(|&len| len <= bytes.len());
+    let (index, data) = bytes.split_at(index.ok_or(Malformed::Length)?);
+    let mut previous = 0;
+    for entry in index.chunks_exact(F::WIDTH) {
+        let start = F::read(entry);
+        if start < previous || start > data.len() {
+            return Err(Malformed::Offsets);
+        }
+        previous = start;
+    }
+    Ok(())
+}
+
+/// The range of item `i` within `bytes`.
+///
+/// # Safety
+///
+/// `bytes` must have passed `validate::<F>(count, bytes)` and `i < count`.
+pub(crate) unsafe fn item_range<F: VarQuorVecFormat>(
+    count: usize,
+    bytes: &[u8],
+    i: usize,
+) -> Range<usize> {
+    debug_assert!(i < count);
+    // Cannot overflow: `validate` computed the same product.
+    let data = (count - 1) * F::WIDTH;
+    // SAFETY: `entry` is only called for `i - 1` and, when `i` is not the
+    // last item, for `i`: both below `count - 1`, so within the index of
+    // `count - 1` entries that `validate` found inside `bytes`.
+    let entry =
+        |k: usize| F::read(unsafe { bytes.get_unchecked(k * F::WIDTH..(k + 1) * F::WIDTH) });
+    let start = if i == 0 { 0 } else { entry(i - 1) };
+    let end = if i + 1 == count {
+        bytes.len() - data
+    } else {
+        entry(i)
+    };
+    // `validate` checked `start <= end <= bytes.len() - data`, so neither sum overflows.
+    data + start..data + end
+}
+
+/// The bytes of item `i`.
+///
+/// # Safety
+///
+/// As for [`item_range`].
+pub(crate) unsafe fn item<F: VarQuorVecFormat>(count: usize, bytes: &[u8], i: usize) -> &[u8] {
+    // SAFETY: forwarded to the caller.
+    let range = unsafe { item_range::<F>(count, bytes, i) };
+    // SAFETY: `validate` bounded every range by `bytes.len()` (see `item_range`).
+    unsafe { bytes.get_unchecked(range) }
+}
+
+/// Bytes needed for items of these lengths, or `None` when a start offset
+/// does not fit `F` or the total overflows `usize`.
+pub(crate) fn encoded_len<F: VarQuorVecFormat>(
+    lengths: impl ExactSizeIterator<Item = usize>,
+) -> Option<usize> {
+    let mut total = index_len::<F>(lengths.len())?;
+    let mut start = 0usize;
+    for (i, len) in lengths.enumerate() {
+        if i > 0 && start > F::MAX {
+            return None;
+        }
+        start = start.checked_add(len)?;
+        total = total.checked_add(len)?;
+    }
+    Some(total)
+}
+
+/// Writes the index of items of these lengths at the front of `out` and
+/// returns the rest of `out`, where the items go in order.
+///
+/// Panics unless `out` has the length `encoded_len` gives for `lengths`.
+pub(crate) fn write_index<F: VarQuorVecFormat>(
+    lengths: impl ExactSizeIterator<Item = usize> + Clone,
+    out: &mut [u8],
+) -> &mut [u8] {
+    let expected = encoded_len::<F>(lengths.clone()).unwrap_or_else(|| too_large::<F>());
+    assert_eq!(
+        out.len(),
+        expected,
+        "output buffer length does not match the encoded length"
+    );
+    let index = index_len::<F>(lengths.len()).expect("checked by encoded_len");
+    let (index, data) = out.split_at_mut(index);
+    let mut start = 0;
+    let starts = lengths.map(|len| {
+        start += len;
+        start
+    });
+    for (entry, start) in index.chunks_exact_mut(F::WIDTH).zip(starts) {
+        F::write(start, entry);
+    }
+    data
+}
+
+/// Panics because items do not fit the index format `F`.
+pub(crate) fn too_large<F: VarQuorVecFormat>() -> ! {
+    panic!(
+        "the items do not fit the {} index format (too many, or too many bytes before the last)",
+        F::NAME
+    )
+}

@@ -1,0 +1,326 @@
+//! `VarQuorVec` and `VarQuorSlice`: layout, round trips, limits, corrupted
+//! indexes, and agreement with a naive decoder on random buffers.
+
+use std::panic::{catch_unwind, AssertUnwindSafe};
+
+use quorvec::ule::{encode_varule_to_box, EncodeAsVarULE, UleError, VarULE};
+use quorvec::vecs::{Index16, Index32, VarQuorVecFormat};
+use quorvec::{QuorSlice, QuorVec, VarQuorSlice, VarQuorVec};
+
+/// Encodes `elements` both ways, checks they agree, parses the bytes back
+/// from an odd address and returns the elements read.
+fn round_trip<F: VarQuorVecFormat>(elements: &[&str]) -> Vec<String> {
+    let owned = VarQuorVec::<str, F>::from(elements);
+    let boxed: Box<VarQuorSlice<str, F>> = encode_varule_to_box(elements);
+    assert_eq!(boxed.as_bytes(), owned.as_bytes());
+    assert_eq!(
+        owned.as_bytes().len(),
+        <[&str] as EncodeAsVarULE<VarQuorSlice<str, F>>>::encode_var_ule_len(elements)
+    );
+
+    let mut buf = vec![0xEE];
+    buf.extend_from_slice(owned.as_bytes());
+    let parsed = VarQuorVec::<str, F>::parse_bytes(&buf[1..]).expect("encoded lists parse");
+    assert!(!parsed.is_owned());
+    assert_eq!(parsed, owned);
+    assert_eq!(parsed.len(), elements.len());
+    assert_eq!(parsed.first(), elements.first().copied());
+    assert_eq!(parsed.last(), elements.last().copied());
+    assert_eq!(parsed.get(elements.len()), None);
+    let reversed: Vec<&str> = parsed.iter().rev().collect();
+    assert!(reversed.iter().rev().eq(elements.iter()));
+    parsed.iter().map(String::from).collect()
+}
+
+#[test]
+fn lists_round_trip_in_both_formats() {
+    let many: Vec<String> = (0..300).map(|i| "x".repeat(i % 7)).collect();
+    let many: Vec<&str> = many.iter().map(String::as_str).collect();
+    let cases: &[&[&str]] = &[
+        &[],
+        &["one"],
+        &[""],
+        &["", ""],
+        &["ab", "", "c", "héllo"],
+        &many,
+    ];
+    for &elements in cases {
+        assert_eq!(round_trip::<Index16>(elements), elements);
+        assert_eq!(round_trip::<Index32>(elements), elements);
+    }
+    assert!(VarQuorVec::<str>::from(&[] as &[&str])
+        .as_bytes()
+        .is_empty());
+}
+
+#[test]
+fn the_layout_is_count_then_start_offsets_then_data() {
+    let elements = ["ab", "", "c"];
+    assert_eq!(
+        VarQuorVec::<str, Index16>::from(&elements[..]).as_bytes(),
+        [3, 0, 2, 0, 2, 0, b'a', b'b', b'c']
+    );
+    assert_eq!(
+        VarQuorVec::<str, Index32>::from(&elements[..]).as_bytes(),
+        [3, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, b'a', b'b', b'c']
+    );
+    assert_eq!(
+        VarQuorVec::<str>::from(&["solo"][..]).as_bytes(),
+        [1, 0, b's', b'o', b'l', b'o']
+    );
+}
+
+#[test]
+fn everything_that_encodes_as_the_element_type_builds_a_list() {
+    let strings = vec![String::from("a"), String::from("bc")];
+    let boxes: Vec<Box<str>> = vec!["a".into(), "bc".into()];
+    let expected = VarQuorVec::<str>::from(&["a", "bc"][..]);
+    assert_eq!(VarQuorVec::<str>::from(&strings), expected);
+    assert_eq!(VarQuorVec::<str>::from(&boxes), expected);
+    assert_eq!(
+        encode_varule_to_box::<_, VarQuorSlice<str>>(&expected).as_bytes(),
+        expected.as_bytes()
+    );
+
+    // Lists of lists, and lists of fixed-size lists.
+    let nested = VarQuorVec::<VarQuorSlice<str>>::from(&[vec!["a", "b"], vec![], vec!["c"]][..]);
+    let bytes = nested.as_bytes().to_vec();
+    let read = VarQuorVec::<VarQuorSlice<str>>::parse_bytes(&bytes).unwrap();
+    let back: Vec<Vec<&str>> = read.iter().map(|inner| inner.iter().collect()).collect();
+    assert_eq!(back, [vec!["a", "b"], vec![], vec!["c"]]);
+
+    let numbers = VarQuorVec::<QuorSlice<u32>>::from(&[vec![1u32, 2], vec![u32::MAX]][..]);
+    assert_eq!(numbers.get(1).unwrap().to_vec(), [u32::MAX]);
+    let from_quor_vecs = VarQuorVec::<QuorSlice<u32>>::from(
+        &[
+            QuorVec::from(&[1u32, 2][..]),
+            QuorVec::from(&[u32::MAX][..]),
+        ][..],
+    );
+    assert_eq!(from_quor_vecs, numbers);
+}
+
+#[test]
+fn lists_must_fit_their_index_format() {
+    let max = u16::MAX as usize;
+    let long = "x".repeat(max);
+    let longer = "x".repeat(max + 1);
+    let fits: &[&[&str]] = &[&[long.as_str(), "y"], &["y", longer.as_str()]];
+    for &elements in fits {
+        let list =
+            VarQuorVec::<str, Index16>::try_from_elements(elements).expect("the last start fits");
+        assert_eq!(list.iter().collect::<Vec<_>>(), elements);
+    }
+    assert!(VarQuorVec::<str, Index16>::try_from_elements(&[longer.as_str(), "y"]).is_none());
+    assert!(VarQuorVec::<str, Index16>::try_from_elements(&vec![""; max]).is_some());
+    assert!(VarQuorVec::<str, Index16>::try_from_elements(&vec![""; max + 1]).is_none());
+    assert_eq!(
+        VarQuorVec::<str, Index32>::from(&vec![""; max + 1]).len(),
+        max + 1
+    );
+
+    let panic = catch_unwind(|| VarQuorVec::<str, Index16>::from(&vec![""; max + 1])).unwrap_err();
+    assert!(panic_message(&panic).contains("do not fit the Index16 index format"));
+}
+
+#[test]
+fn corrupted_indexes_are_rejected() {
+    fn list(bytes: &[u8]) -> Result<Vec<&str>, UleError> {
+        VarQuorSlice::<str>::parse_bytes(bytes).map(|s| s.iter().collect())
+    }
+    let parse = UleError::parse::<VarQuorSlice<str>>();
+    let length = |len| UleError::length::<VarQuorSlice<str>>(len);
+    let cases: &[(&[u8], UleError)] = &[
+        (&[0, 0], parse.clone()),   // a count of 0 is not the empty list
+        (&[1], length(1)),          // half a count
+        (&[3, 0, 2, 0], length(4)), // three elements need two offsets
+        (&[0xFF, 0xFF], length(2)), // an index far past the end
+        (&[3, 0, 2, 0, 1, 0, b'a', b'b', b'c'], parse.clone()), // offsets out of order
+        (&[2, 0, 4, 0, b'a', b'b', b'c'], parse.clone()), // offset past the end
+        (&[2, 0, 1, 0, b'a', 0xFF], UleError::parse::<str>()), // an element that is no str
+    ];
+    for (bytes, want) in cases {
+        assert_eq!(list(bytes).as_ref(), Err(want), "{bytes:?}");
+    }
+    assert_eq!(
+        list(&[2, 0, 3, 0, b'a', b'b', b'c']),
+        Ok(vec!["abc", ""]),
+        "offset at the very end"
+    );
+
+    let huge = [0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0];
+    assert_eq!(
+        VarQuorSlice::<[u8], Index32>::parse_bytes(&huge).err(),
+        Some(UleError::length::<VarQuorSlice<[u8], Index32>>(8))
+    );
+}
+
+/// Decodes a list of byte strings the slow, obvious way; `None` if malformed.
+fn naive_decode(bytes: &[u8], width: usize) -> Option<Vec<Vec<u8>>> {
+    if bytes.is_empty() {
+        return Some(Vec::new());
+    }
+    let read = |b: &[u8]| {
+        b.iter()
+            .rev()
+            .fold(0usize, |acc, &byte| acc << 8 | byte as usize)
+    };
+    let count = read(bytes.get(..width)?);
+    let index_end = width.checked_add(count.checked_sub(1)?.checked_mul(width)?)?;
+    let index = bytes.get(width..index_end)?;
+    let data = &bytes[index_end..];
+    let mut starts = vec![0];
+    starts.extend(index.chunks(width).map(read));
+    let ends = starts[1..].iter().copied().chain([data.len()]);
+    starts
+        .iter()
+        .zip(ends)
+        .map(|(&start, end)| data.get(start..end).map(<[u8]>::to_vec))
+        .collect()
+}
+
+/// A small deterministic generator (xorshift).
+struct Rng(u64);
+
+impl Rng {
+    fn below(&mut self, n: u64) -> u64 {
+        self.0 ^= self.0 << 13;
+        self.0 ^= self.0 >> 7;
+        self.0 ^= self.0 << 17;
+        self.0 % n
+    }
+}
+
+/// A buffer shaped like a list (small count, small offsets), then maybe damaged.
+fn random_list_bytes(rng: &mut Rng, width: usize) -> Vec<u8> {
+    let mut bytes = Vec::new();
+    let count = rng.below(5) as usize;
+    for value in std::iter::once(count).chain((1..count).map(|_| rng.below(9) as usize)) {
+        bytes.extend_from_slice(&value.to_le_bytes()[..width]);
+    }
+    bytes.extend((0..rng.below(9)).map(|_| rng.below(256) as u8));
+    match rng.below(4) {
+        0 if !bytes.is_empty() => bytes.truncate(rng.below(bytes.len() as u64) as usize),
+        1 => {
+            let at = rng.below(bytes.len() as u64 + 1) as usize;
+            bytes.insert(at, rng.below(256) as u8);
+        }
+        _ => {}
+    }
+    bytes
+}
+
+fn check_against_naive<F: VarQuorVecFormat>(width: usize, rng: &mut Rng) -> (usize, usize) {
+    let (mut accepted, mut rejected) = (0, 0);
+    for _ in 0..20_000 {
+        let bytes = random_list_bytes(rng, width);
+        let want = naive_decode(&bytes, width);
+        let got = VarQuorSlice::<[u8], F>::parse_bytes(&bytes);
+        assert_eq!(got.is_ok(), want.is_some(), "{bytes:?}");
+        let (Ok(list), Some(want)) = (got, want) else {
+            rejected += 1;
+            continue;
+        };
+        accepted += 1;
+        assert_eq!(list.len(), want.len(), "{bytes:?}");
+        assert!(list.iter().eq(want.iter().map(Vec::as_slice)), "{bytes:?}");
+        assert!(
+            list.iter().rev().eq(want.iter().rev().map(Vec::as_slice)),
+            "{bytes:?}"
+        );
+        assert!((0..=want.len()).all(|i| list.get(i) == want.get(i).map(Vec::as_slice)));
+        assert_eq!(
+            VarQuorVec::<[u8], F>::from(&want).as_bytes(),
+            bytes,
+            "one encoding per list"
+        );
+    }
+    (accepted, rejected)
+}
+
+#[test]
+fn random_buffers_agree_with_a_naive_decoder() {
+    let mut rng = Rng(0x9E37_79B9_7F4A_7C15);
+    for (accepted, rejected) in [
+        check_against_naive::<Index16>(2, &mut rng),
+        check_against_naive::<Index32>(4, &mut rng),
+    ] {
+        assert!(
+            accepted > 2_000 && rejected > 2_000,
+            "both kinds are exercised: {accepted} {rejected}"
+        );
+    }
+}
+
+fn panic_message(payload: &Box<dyn std::any::Any + Send>) -> String {
+    payload
+        .downcast_ref::<String>()
+        .cloned()
+        .or_else(|| payload.downcast_ref::<&str>().map(|s| s.to_string()))
+        .unwrap_or_default()
+}
+
+/// An encoder under test: what it encodes, its exact length, and its write.
+type Attempt<'a> = (&'static str, usize, Box<dyn Fn(&mut [u8]) + 'a>);
+
+#[test]
+fn encoders_refuse_buffers_of_the_wrong_length() {
+    let words: &[&str] = &["ab", "c"];
+    let numbers: &[u32] = &[1, 2];
+    let attempts: Vec<Attempt> = vec![
+        ("str", 3, Box::new(|dst| "abc".encode_var_ule_write(dst))),
+        (
+            "QuorSlice from values",
+            8,
+            Box::new(|dst| {
+                <[u32] as EncodeAsVarULE<QuorSlice<u32>>>::encode_var_ule_write(numbers, dst)
+            }),
+        ),
+        (
+            "VarQuorSlice from elements",
+            7,
+            Box::new(|dst| {
+                <[&str] as EncodeAsVarULE<VarQuorSlice<str>>>::encode_var_ule_write(words, dst)
+            }),
+        ),
+    ];
+    for (what, exact, write) in &attempts {
+        for len in [0, 2, 7, 8, 9] {
+            let mut dst = vec![0; len];
+            let result = catch_unwind(AssertUnwindSafe(|| write(&mut dst)));
+            if len == *exact {
+                assert!(result.is_ok(), "{what} into {len} bytes");
+            } else {
+                let message = panic_message(&result.unwrap_err());
+                assert!(
+                    message.contains("buffer length differs from the encoded length"),
+                    "{what} into {len}: {message}"
+                );
+            }
+        }
+    }
+}
+
+#[test]
+fn var_quor_vecs_borrow_until_made_owned() {
+    let bytes = VarQuorVec::<str>::from(&["kept"][..]).as_bytes().to_vec();
+    let borrowed = VarQuorVec::<str>::parse_bytes(&bytes).unwrap();
+    assert_eq!(borrowed.clone().as_bytes().as_ptr(), bytes.as_ptr());
+    let owned: VarQuorVec<'static, str> = borrowed.into_owned();
+    drop(bytes);
+    assert!(owned.is_owned());
+    assert_eq!(owned.to_vec(), [Box::from("kept")]);
+    assert_eq!(format!("{owned:?}"), r#"["kept"]"#);
+    assert!(
+        VarQuorVec::<str>::new().is_empty() && VarQuorVec::<[u8]>::default().as_bytes().is_empty()
+    );
+
+    let sorted = ["a", "ab", "b"].map(|s| VarQuorVec::<str>::from(&[s][..]));
+    assert!(
+        sorted.windows(2).all(|w| w[0] < w[1]),
+        "ordered by elements, not by bytes"
+    );
+    assert!(<VarQuorSlice<str> as VarULE>::parse_bytes(&[])
+        .unwrap()
+        .is_empty());
+}
