@@ -311,7 +311,9 @@ TokenStream enum_validator(TokenView ule_name, TokenView min, TokenView max) {
       {{"UleName", ule_name}, {"Min", min}, {"Max", max}});
 }
 
-/// Reinterprets the discriminant byte both ways; sound because the validator admits only discriminants.
+/// The enum as its discriminant byte, and back through `new_from_u8`: code in the
+/// enum's own module can build the companion from any byte without `unsafe`, so
+/// turning it back must not trust the byte.
 TokenStream enum_as_ule(TokenView name, TokenView ule_name) {
   return quoted(
       "impl quorvec::ule::AsULE for $Name {"
@@ -320,7 +322,10 @@ TokenStream enum_as_ule(TokenView name, TokenView ule_name) {
       "    unsafe { ::core::mem::transmute(self) }"
       "  }"
       "  fn from_unaligned(other: Self::ULE) -> Self {"
-      "    unsafe { ::core::mem::transmute(other) }"
+      "    match Self::new_from_u8(other.0) {"
+      "      Some(value) => value,"
+      "      None => panic!(\"byte is not a discriminant of the enum\"),"
+      "    }"
       "  }"
       "}",
       {{"Name", name}, {"UleName", ule_name}});

@@ -29,7 +29,10 @@ impl quorvec::ule::AsULE for Level {
         unsafe { ::core::mem::transmute(self) }
     }
     fn from_unaligned(other: Self::ULE) -> Self {
-        unsafe { ::core::mem::transmute(other) }
+        match Self::new_from_u8(other.0) {
+            Some(value) => value,
+            None => panic!("byte is not a discriminant of the enum"),
+        }
     }
 }
 
@@ -90,7 +93,10 @@ impl quorvec::ule::AsULE for Flag {
         unsafe { ::core::mem::transmute(self) }
     }
     fn from_unaligned(other: Self::ULE) -> Self {
-        unsafe { ::core::mem::transmute(other) }
+        match Self::new_from_u8(other.0) {
+            Some(value) => value,
+            None => panic!("byte is not a discriminant of the enum"),
+        }
     }
 }
 

@@ -249,3 +249,20 @@ fn enums_round_trip_through_their_byte_and_a_quorvec() {
     assert_eq!(bits.get(2), Some(Bit::One));
     assert_eq!(bits.to_vec(), [Bit::One, Bit::Zero, Bit::One]);
 }
+
+/// Declared here, so this module can build its companion from any byte.
+#[quorvec::make_ule(LocalULE)]
+#[repr(u8)]
+#[derive(Copy, Clone, Debug, PartialEq, Eq, PartialOrd, Ord)]
+enum Local {
+    A = 3,
+    B = 4,
+}
+
+#[test]
+fn a_hand_built_companion_round_trips_only_when_it_holds_a_discriminant() {
+    assert_eq!(Local::from_unaligned(LocalULE(4)), Local::B);
+    assert_eq!(Local::from_unaligned(Local::A.to_unaligned()), Local::A);
+    let outside = std::panic::catch_unwind(|| Local::from_unaligned(LocalULE(200)));
+    assert!(outside.is_err(), "a byte outside the range must not become an enum value");
+}
