@@ -5,6 +5,7 @@
 #include <cstring>
 #include <exception>
 #include <string_view>
+#include <utility>
 
 #include "lib.h"
 #include "wire.h"
@@ -23,12 +24,12 @@ std::int32_t fail(QvBuffer* out, std::int32_t status, std::string_view message) 
   return status;
 }
 
-qv::Expansion dispatch(std::uint32_t macro, const qv::TokenStream& attr, const qv::TokenStream& item) {
+qv::MacroKind kind_of(std::uint32_t macro) {
   switch (macro) {
-    case QV_ULE_DERIVE: return qv::ule_derive(item);
-    case QV_VARULE_DERIVE: return qv::varule_derive(item);
-    case QV_MAKE_ULE: return qv::make_ule(attr, item);
-    default: return qv::make_varule(attr, item);
+    case QV_ULE_DERIVE: return qv::MacroKind::UleDerive;
+    case QV_VARULE_DERIVE: return qv::MacroKind::VarUleDerive;
+    case QV_MAKE_ULE: return qv::MacroKind::MakeUle;
+    default: return qv::MacroKind::MakeVarUle;
   }
 }
 
@@ -41,9 +42,9 @@ extern "C" std::int32_t qv_expand(std::uint32_t macro, const std::uint8_t* attr,
     std::optional<qv::TokenStream> attr_tokens = qv::wire::decode_input(attr, attr_len);
     std::optional<qv::TokenStream> item_tokens = qv::wire::decode_input(item, item_len);
     if (!attr_tokens || !item_tokens) return fail(out, QV_BAD_INPUT, "malformed token stream");
-    qv::Expansion e = dispatch(macro, *attr_tokens, *item_tokens);
+    qv::Expansion e = qv::expand_call(kind_of(macro), *attr_tokens, std::move(*item_tokens));
     if (e.stop) return fail(out, QV_STOP, *e.stop);
-    std::vector<std::uint8_t> bytes = qv::wire::encode_output(e.tokens);
+    std::vector<std::uint8_t> bytes = qv::wire::encode_output(e.tokens.code());
     *out = copy_out(bytes.data(), bytes.size());
     return QV_TOKENS;
   } catch (const std::exception& e) {

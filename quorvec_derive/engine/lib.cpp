@@ -16,10 +16,11 @@
 namespace qv {
 
 TokenStream compile_error(const Error& error) {
-  TokenStream out = quoted("::core::compile_error!", {}, error.start);
+  TokenStream out = quoted("::core::compile_error!"_rust, {}, error.start);
   std::size_t body = out.open_group(Delim::Brace, error.end);
   out.string_literal(error.message, error.end);
   out.close_group(body);
+  out.note_error(error.message, error.start);
   return out;
 }
 
@@ -40,18 +41,18 @@ Expansion guarded(Generate&& generate) {
 }
 
 template <class Generator>
-Expansion derive_entry(const TokenStream& input, Generator&& generator) {
+Expansion derive_entry(TokenStream input, Generator&& generator) {
   return guarded([&] {
-    Result<Item> item = parse_item(TokenStream(input.view()));
+    Result<Item> item = parse_item(std::move(input));
     if (!item) return compile_error(item.error());
     return generator(item.value());
   });
 }
 
 template <class Generator>
-Expansion attribute_entry(const TokenStream& attr, const TokenStream& input, Generator&& generator) {
+Expansion attribute_entry(const TokenStream& attr, TokenStream input, Generator&& generator) {
   return guarded([&] {
-    Result<Item> item = parse_item(TokenStream(input.view()));
+    Result<Item> item = parse_item(std::move(input));
     if (!item) return compile_error(item.error());
     Result<Token> name = parse_ident(attr, kCallSite);
     if (!name) return compile_error(name.error());
@@ -61,18 +62,27 @@ Expansion attribute_entry(const TokenStream& attr, const TokenStream& input, Gen
 
 }  // namespace
 
-Expansion ule_derive(const TokenStream& item) { return derive_entry(item, ule::derive_impl); }
-
-Expansion varule_derive(const TokenStream& item) {
-  return derive_entry(item, [](const Item& parsed) { return varule::derive_impl(parsed, std::nullopt); });
+Expansion expand_call(MacroKind macro, const TokenStream& attr, TokenStream item) {
+  switch (macro) {
+    case MacroKind::UleDerive: return derive_entry(std::move(item), ule::derive_impl);
+    case MacroKind::VarUleDerive:
+      return derive_entry(std::move(item), [](const Item& parsed) { return varule::derive_impl(parsed, std::nullopt); });
+    case MacroKind::MakeUle: return attribute_entry(attr, std::move(item), make_ule_impl);
+    case MacroKind::MakeVarUle: break;
+  }
+  return attribute_entry(attr, std::move(item), make_varule_impl);
 }
 
+Expansion ule_derive(const TokenStream& item) { return expand_call(MacroKind::UleDerive, {}, item); }
+
+Expansion varule_derive(const TokenStream& item) { return expand_call(MacroKind::VarUleDerive, {}, item); }
+
 Expansion make_ule(const TokenStream& attr, const TokenStream& item) {
-  return attribute_entry(attr, item, make_ule_impl);
+  return expand_call(MacroKind::MakeUle, attr, item);
 }
 
 Expansion make_varule(const TokenStream& attr, const TokenStream& item) {
-  return attribute_entry(attr, item, make_varule_impl);
+  return expand_call(MacroKind::MakeVarUle, attr, item);
 }
 
 }  // namespace qv

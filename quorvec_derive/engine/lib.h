@@ -1,6 +1,7 @@
 // Entry functions of the four macros: parse the input, call the generator.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -14,6 +15,12 @@ struct Expansion {
   TokenStream tokens;
   std::optional<std::string> stop;
 };
+
+/// Which of the four macros a call expands.
+enum class MacroKind : std::uint8_t { UleDerive, VarUleDerive, MakeUle, MakeVarUle };
+
+/// Expands one call on item tokens the caller gives up (the entries below copy theirs).
+Expansion expand_call(MacroKind macro, const TokenStream& attr, TokenStream item);
 
 Expansion ule_derive(const TokenStream& item);
 Expansion varule_derive(const TokenStream& item);

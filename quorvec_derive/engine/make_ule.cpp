@@ -30,7 +30,7 @@ TokenStream quormapkv_impl(TokenView name, TokenView ule_name) {
       "  type Slice = quorvec::QuorSlice<$Name>;"
       "  type GetType = $UleName;"
       "  type OwnedType = $Name;"
-      "}",
+      "}"_rust,
       {{"Name", name}, {"UleName", ule_name}});
 }
 
@@ -42,7 +42,7 @@ TokenStream debug_impl(TokenView name, TokenView ule_name) {
       "    let this = <$Name as quorvec::ule::AsULE>::from_unaligned(*self);"
       "    <$Name as core::fmt::Debug>::fmt(&this, f)"
       "  }"
-      "}",
+      "}"_rust,
       {{"Name", name}, {"UleName", ule_name}});
 }
 
@@ -75,9 +75,9 @@ namespace {
 
 constexpr std::string_view kEmptyStructMessage = "#[make_ule] must be applied to a non-empty struct";
 
-/// `#[repr(...)] ... struct ⟨UleName⟩ { f: <T as AsULE>::ULE, ... }`, parsed back into an item.
-Item companion_struct(TokenView name, TokenView ule_name, const Item& item, const Fields& fields,
-                      const std::vector<FieldInfo>& infos) {
+/// `#[repr(...)] ... struct ⟨UleName⟩ { f: <T as AsULE>::ULE, ... }`.
+TokenStream companion_struct(TokenView name, TokenView ule_name, const Item& item, const Fields& fields,
+                             const std::vector<FieldInfo>& infos) {
   TokenStream doc;
   doc.string_literal("[`ULE`](quorvec::ule::ULE) type for [`" + print(name) + "`]");
   TokenStream declaration = quoted(
@@ -85,22 +85,27 @@ Item companion_struct(TokenView name, TokenView ule_name, const Item& item, cons
       "#[derive(Copy, Clone, PartialEq, Eq)]"
       "#[doc = $Doc]"
       "#[allow(missing_docs)]"
-      "$Vis struct $UleName $Body $Semi",
+      "$Vis struct $UleName $Body $Semi"_rust,
       {{"Repr", repr_for(fields)},
        {"Doc", doc},
        {"Vis", item.view(item.vis)},
        {"UleName", ule_name},
        {"Body", wrap_field_inits(make_ule_fields(infos), fields)},
        {"Semi", semi_for(fields)}});
-  Result<Item> companion = parse_item(std::move(declaration));
+  return declaration;
+}
+
+/// The companion declaration as an item, for its ULE implementation.
+Item parsed_companion(const TokenStream& declaration) {
+  Result<Item> companion = parse_item(declaration);
   if (!companion) internal_stop("make_ule: the companion declaration does not parse: " + companion.error().message);
   return std::move(companion.value());
 }
 
 /// Field-wise conversions between the struct and its companion.
 TokenStream as_ule_impl(TokenView name, TokenView ule_name, const Fields& fields, const std::vector<FieldInfo>& infos) {
-  const Template to_init("$setter <$T as quorvec::ule::AsULE>::to_unaligned(self.$field)");
-  const Template from_init("$setter <$T as quorvec::ule::AsULE>::from_unaligned(unaligned.$field)");
+  const Template& to_init = "$setter <$T as quorvec::ule::AsULE>::to_unaligned(self.$field)"_rust;
+  const Template& from_init = "$setter <$T as quorvec::ule::AsULE>::from_unaligned(unaligned.$field)"_rust;
   std::vector<TokenStream> to_inits;
   std::vector<TokenStream> from_inits;
   for (const FieldInfo& f : infos) {
@@ -117,7 +122,7 @@ TokenStream as_ule_impl(TokenView name, TokenView ule_name, const Fields& fields
       "  fn from_unaligned(unaligned: Self::ULE) -> Self {"
       "    Self $FromInits"
       "  }"
-      "}",
+      "}"_rust,
       {{"Name", name},
        {"UleName", ule_name},
        {"ToInits", wrap_field_inits(to_inits, fields)},
@@ -138,7 +143,7 @@ TokenStream ord_impls(TokenView name, TokenView ule_name) {
       "    let other = <$Name as quorvec::ule::AsULE>::from_unaligned(*other);"
       "    <$Name as core::cmp::Ord>::cmp(&this, &other)"
       "  }"
-      "}",
+      "}"_rust,
       {{"Name", name}, {"UleName", ule_name}});
 }
 
@@ -150,7 +155,7 @@ TokenStream hash_impl(TokenView ule_name) {
       "  fn hash<H>(&self, state: &mut H) where H: core::hash::Hasher {"
       "    state.write(<$UleName as quorvec::ule::ULE>::slice_as_bytes(&[*self]));"
       "  }"
-      "}",
+      "}"_rust,
       {{"UleName", ule_name}});
 }
 
@@ -162,10 +167,11 @@ TokenStream make_ule_struct_impl(TokenView name, TokenView ule_name, const Item&
   using namespace make_ule_parts;
   if (fields.list.empty()) return compile_error(Error::at(std::string(kEmptyStructMessage), printed_item_pos(item)));
   std::vector<FieldInfo> infos = FieldInfo::make_list(item, fields.list);
-  Item companion = companion_struct(name, ule_name, item, fields, infos);
+  TokenStream declaration = companion_struct(name, ule_name, item, fields, infos);
+  Item companion = parsed_companion(declaration);
 
   TokenStream out = as_ule_impl(name, ule_name, fields, infos);
-  out.append(print_item(companion));
+  out.append(declaration);  // the companion as print_item would print it: nothing was removed from it
   out.append(ule::derive_impl(companion));
   if (!attrs.skip_ord) out.append(ord_impls(name, ule_name));
   if (attrs.derive_hash) out.append(hash_impl(ule_name));
@@ -284,13 +290,13 @@ TokenStream u8_literal(unsigned value) {
 TokenStream companion_enum(TokenView name, TokenView ule_name, const Item& item, const QuorVecAttrs& attrs) {
   TokenStream doc;
   doc.string_literal("[`ULE`](quorvec::ule::ULE) type for " + print(name));
-  TokenStream ord = attrs.skip_ord ? TokenStream() : quoted("#[derive(Ord, PartialOrd)]");
+  TokenStream ord = attrs.skip_ord ? TokenStream() : quoted("#[derive(Ord, PartialOrd)]"_rust);
   return quoted(
       "#[repr(transparent)]"
       "#[derive(Copy, Clone, PartialEq, Eq)]"
       "$Ord "
       "#[doc = $Doc]"
-      "$Vis struct $UleName(u8);",
+      "$Vis struct $UleName(u8);"_rust,
       {{"Ord", ord}, {"Doc", doc}, {"Vis", item.view(item.vis)}, {"UleName", ule_name}});
 }
 
@@ -307,7 +313,7 @@ TokenStream enum_validator(TokenView ule_name, TokenView min, TokenView max) {
       "    }"
       "    Ok(())"
       "  }"
-      "}",
+      "}"_rust,
       {{"UleName", ule_name}, {"Min", min}, {"Max", max}});
 }
 
@@ -327,7 +333,7 @@ TokenStream enum_as_ule(TokenView name, TokenView ule_name) {
       "      None => panic!(\"byte is not a discriminant of the enum\"),"
       "    }"
       "  }"
-      "}",
+      "}"_rust,
       {{"Name", name}, {"UleName", ule_name}});
 }
 
@@ -346,7 +352,7 @@ TokenStream new_from_u8(TokenView name, TokenView min, TokenView max) {
       "      None"
       "    }"
       "  }"
-      "}",
+      "}"_rust,
       {{"Name", name}, {"Min", min}, {"Max", max}});
 }
 

@@ -23,7 +23,7 @@ constexpr std::string_view kZeroCopyOnly = " can only deserialize in zero-copy w
 /// The initialisers of `Self { .. }` in `quor_from`: sized fields from their unaligned form, then the unsized ones.
 std::vector<TokenStream> quor_from_inits(const std::vector<FieldInfo>& sized, const UnsizedFields& unsized,
                                          TokenView lifetime) {
-  const Template sized_init("$setter <$FT as quorvec::ule::AsULE>::from_unaligned(other.$acc)");
+  const Template& sized_init = "$setter <$FT as quorvec::ule::AsULE>::from_unaligned(other.$acc)"_rust;
   std::vector<TokenStream> inits;
   inits.reserve(sized.size() + unsized.fields().size());
   for (const FieldInfo& f : sized)
@@ -34,11 +34,11 @@ std::vector<TokenStream> quor_from_inits(const std::vector<FieldInfo>& sized, co
 
 /// `<Struct as QuorFrom<Companion>>`, the lifetime left to inference.
 TokenStream from_companion(const CompanionNames& names) {
-  return quoted("<$Struct as quorvec::__quorvec_internal_reexport::QuorFrom<$Companion>>",
+  return quoted("<$Struct as quorvec::__quorvec_internal_reexport::QuorFrom<$Companion>>"_rust,
                 {{"Struct", names.strukt}, {"Companion", names.companion}});
 }
 
-TokenStream serde_path() { return quoted("quorvec::__quorvec_internal_reexport::serde"); }
+TokenStream serde_path() { return quoted("quorvec::__quorvec_internal_reexport::serde"_rust); }
 
 }  // namespace
 
@@ -53,7 +53,7 @@ TokenStream make_qf_and_from_impl(const std::vector<FieldInfo>& sized, const Uns
       "  fn quor_from(other: &$lt $Companion) -> Self {"
       "    Self $body"
       "  }"
-      "}",
+      "}"_rust,
       {{"lt", *lifetime}, {"Companion", companion}, {"Struct", strukt}, {"body", body}});
   if (skip_from) return out;
   quote(out,
@@ -61,7 +61,7 @@ TokenStream make_qf_and_from_impl(const std::vector<FieldInfo>& sized, const Uns
         "  fn from(other: &$lt $Companion) -> Self {"
         "    <Self as quorvec::__quorvec_internal_reexport::QuorFrom<$lt, $Companion>>::quor_from(other)"
         "  }"
-        "}",
+        "}"_rust,
         {{"lt", *lifetime}, {"Companion", companion}, {"Struct", strukt}});
   return out;
 }
@@ -73,7 +73,7 @@ TokenStream make_ord_impls(const CompanionNames& names, bool skip_ord) {
       "  fn partial_cmp(&self, other: &Self) -> Option<core::cmp::Ordering> {"
       "    Some(self.cmp(other))"
       "  }"
-      "}",
+      "}"_rust,
       {{"Companion", names.companion}});
   // Compares the borrowed structs, so the companion orders as the struct does.
   quote(out,
@@ -83,7 +83,7 @@ TokenStream make_ord_impls(const CompanionNames& names, bool skip_ord) {
         "    let other = $from::quor_from(other);"
         "    <$Struct as core::cmp::Ord>::cmp(&this, &other)"
         "  }"
-        "}",
+        "}"_rust,
         {{"Companion", names.companion}, {"from", from_companion(names)}, {"Struct", names.strukt}});
   return out;
 }
@@ -94,9 +94,9 @@ TokenStream make_eq_impls(const CompanionNames& names) {
       "  fn eq(&self, other: &Self) -> bool {"
       "    <Self as quorvec::ule::VarULE>::as_bytes(&self) == <Self as quorvec::ule::VarULE>::as_bytes(&other)"
       "  }"
-      "}",
+      "}"_rust,
       {{"Companion", names.companion}});
-  quote(out, "impl core::cmp::Eq for $Companion {}", {{"Companion", names.companion}});
+  quote(out, "impl core::cmp::Eq for $Companion {}"_rust, {{"Companion", names.companion}});
   return out;
 }
 
@@ -108,7 +108,7 @@ TokenStream make_quormapkv_impl(const CompanionNames& names, bool skip_quormapkv
       "  type Slice = quorvec::VarQuorSlice<$Companion>;"
       "  type GetType = $Companion;"
       "  type OwnedType = quorvec::__quorvec_internal_reexport::boxed::Box<$Companion>;"
-      "}",
+      "}"_rust,
       {{"Companion", names.companion}});
 }
 
@@ -124,7 +124,7 @@ TokenStream make_serialize_impl(const CompanionNames& names, bool derive_seriali
       "      serializer.serialize_bytes(quorvec::ule::VarULE::as_bytes(self))"
       "    }"
       "  }"
-      "}",
+      "}"_rust,
       {{"serde", serde_path()}, {"Companion", names.companion}, {"from", from_companion(names)},
        {"Struct", names.strukt}});
 }
@@ -143,7 +143,7 @@ TokenStream make_deserialize_impls(const CompanionNames& names, bool derive_dese
       "      Ok(quorvec::ule::VarULE::to_boxed(deserialized))"
       "    }"
       "  }"
-      "}",
+      "}"_rust,
       {{"serde", serde}, {"Companion", names.companion}, {"Struct", names.strukt}});
   // A reference can only borrow from bytes; human-readable input has none to lend.
   TokenStream message;
@@ -158,7 +158,7 @@ TokenStream make_deserialize_impls(const CompanionNames& names, bool derive_dese
         "      Err($serde::de::Error::custom($message))"
         "    }"
         "  }"
-        "}",
+        "}"_rust,
         {{"serde", serde}, {"Companion", names.companion}, {"message", message}});
   return out;
 }
@@ -171,7 +171,7 @@ TokenStream make_debug_impl(const CompanionNames& names, bool derive_debug) {
       "    let this = $from::quor_from(self);"
       "    <$Struct as core::fmt::Debug>::fmt(&this, f)"
       "  }"
-      "}",
+      "}"_rust,
       {{"Companion", names.companion}, {"from", from_companion(names)}, {"Struct", names.strukt}});
 }
 
@@ -183,7 +183,7 @@ TokenStream make_toowned_impl(const CompanionNames& names, bool skip_toowned) {
       "  fn to_owned(&self) -> Self::Owned {"
       "    quorvec::ule::encode_varule_to_box(self)"
       "  }"
-      "}",
+      "}"_rust,
       {{"Companion", names.companion}});
 }
 
@@ -196,7 +196,7 @@ TokenStream make_hash_impl(const CompanionNames& names, bool derive_hash) {
       "  fn hash<H>(&self, state: &mut H) where H: core::hash::Hasher {"
       "    state.write(<$Companion as quorvec::ule::VarULE>::as_bytes(&self));"
       "  }"
-      "}",
+      "}"_rust,
       {{"Companion", names.companion}});
 }
 

@@ -24,19 +24,19 @@ Error derive_error(std::string_view trait_name, std::string_view rule, Pos pos) 
 std::pair<TokenStream, TokenStream> generate_ule_validators(const std::vector<FieldInfo>& fields,
                                                             std::string_view slice) {
   TokenStream slice_name = ident_tokens(slice);
-  const Template validator(
+  const Template& validator =
       "if let Some(bytes) = $slice.get($prev..$prev + $size) {"
       "  <$T as quorvec::ule::ULE>::validate_bytes(bytes)?;"
       "} else {"
       "  return Err(quorvec::ule::UleError::parse::<Self>());"
-      "}");
-  return generate_per_field_offsets(fields, false, [&](const FieldInfo& f, TokenView prev, TokenView size) {
+      "}"_rust;
+  return generate_per_field_offsets(fields, false, [&](const FieldInfo& f, const TokenStream& prev, const TokenStream& size) {
     return validator.expanded({{"slice", slice_name}, {"prev", prev}, {"size", size}, {"T", f.type_tokens()}});
   });
 }
 
 std::vector<TokenStream> make_ule_fields(const std::vector<FieldInfo>& fields) {
-  const Template declaration("$vis $setter <$T as quorvec::ule::AsULE>::ULE");
+  const Template& declaration = "$vis $setter <$T as quorvec::ule::AsULE>::ULE"_rust;
   std::vector<TokenStream> out;
   out.reserve(fields.size());
   for (const FieldInfo& f : fields) {
@@ -78,7 +78,7 @@ TokenStream derive_impl(const Item& item) {
       "    }"
       "    Ok(())"
       "  }"
-      "}",
+      "}"_rust,
       {{"Name", name}, {"validators", validators}, {"last_offset", last_offset}});
 }
 

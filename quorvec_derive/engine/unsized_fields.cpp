@@ -159,8 +159,8 @@ Result<UnsizedFieldKind> UnsizedFieldKind::make(const Item& item, std::uint32_t 
 
 TokenStream UnsizedFieldKind::varule_ty() const {
   switch (tag) {
-    case Tag::QuorVec: return quoted("quorvec::QuorSlice<$T>", {{"T", type_tokens_at(*item, type)}});
-    case Tag::VarQuorVec: return quoted("quorvec::VarQuorSlice<$T>", {{"T", type_tokens_at(*item, type)}});
+    case Tag::QuorVec: return quoted("quorvec::QuorSlice<$T>"_rust, {{"T", type_tokens_at(*item, type)}});
+    case Tag::VarQuorVec: return quoted("quorvec::VarQuorSlice<$T>"_rust, {{"T", type_tokens_at(*item, type)}});
     case Tag::Custom: {
       TokenStream out;
       out.append(custom);
@@ -176,7 +176,7 @@ TokenStream UnsizedFieldKind::encodeable_ty() const {
 
 TokenStream UnsizedFieldKind::encodeable_value(TokenView value) const {
   // A custom type encodes itself; every other kind derefs to its VarULE type.
-  return tag == Tag::Custom ? quoted("&$v", {{"v", value}}) : quoted("&*$v", {{"v", value}});
+  return tag == Tag::Custom ? quoted("&$v"_rust, {{"v", value}}) : quoted("&*$v"_rust, {{"v", value}});
 }
 
 bool UnsizedFieldKind::has_qf() const { return tag != Tag::Growable && tag != Tag::Boxed; }
@@ -200,13 +200,13 @@ Result<UnsizedField> UnsizedField::make(const Item& item, const Field& field, st
 }
 
 std::pair<TokenStream, TokenStream> UnsizedField::encodeable_tokens() const {
-  TokenStream value = quoted("self.$acc", {{"acc", field.accessor}});
+  TokenStream value = quoted("self.$acc"_rust, {{"acc", field.accessor}});
   return {kind.encodeable_ty(), kind.encodeable_value(value)};
 }
 
 TokenStream UnsizedField::encode_func(std::string_view method, TokenView extra) const {
   auto [encodeable_ty, encodeable_value] = encodeable_tokens();
-  return quoted("<$E as quorvec::ule::EncodeAsVarULE<$VT>>::$method($V, $extra)",
+  return quoted("<$E as quorvec::ule::EncodeAsVarULE<$VT>>::$method($V, $extra)"_rust,
                 {{"E", encodeable_ty},
                  {"VT", kind.varule_ty()},
                  {"method", ident_tokens(method)},
@@ -220,11 +220,11 @@ std::string UnsizedField::debug() const {
 
 UnsizedFields UnsizedFields::make(std::vector<UnsizedField> fields, std::optional<TokenStream> format) {
   if (fields.empty()) internal_stop("Must have at least one unsized field");
-  return UnsizedFields(std::move(fields), format ? std::move(*format) : quoted("quorvec::vecs::Index16"));
+  return UnsizedFields(std::move(fields), format ? std::move(*format) : quoted("quorvec::vecs::Index16"_rust));
 }
 
 TokenStream UnsizedFields::multi_ty() const {
-  return quoted("quorvec::ule::MultiFieldsULE::<$N, $FORMAT>",
+  return quoted("quorvec::ule::MultiFieldsULE::<$N, $FORMAT>"_rust,
                 {{"N", usize_literal(fields_.size())}, {"FORMAT", format_}});
 }
 
@@ -238,7 +238,7 @@ TokenStream UnsizedFields::varule_accessor() const {
 TokenStream UnsizedFields::varule_setter() const {
   const FieldInfo& first = fields_[0].field;
   if (!multi()) return first.setter();
-  return first.field->has_name() ? quoted("unsized_fields :") : TokenStream();
+  return first.field->has_name() ? quoted("unsized_fields :"_rust) : TokenStream();
 }
 
 TokenStream UnsizedFields::varule_vis() const {
@@ -254,9 +254,9 @@ bool UnsizedFields::has_qf() const {
 }
 
 void UnsizedFields::push_qf_setters(TokenView lifetime, std::vector<TokenStream>& inits) const {
-  const Template init(
-      "$setter <$FT as quorvec::__quorvec_internal_reexport::QuorFrom<$LT, $VT>>::quor_from(&other.$source)");
-  const Template getter_call("$getter()");
+  const Template& init =
+      "$setter <$FT as quorvec::__quorvec_internal_reexport::QuorFrom<$LT, $VT>>::quor_from(&other.$source)"_rust;
+  const Template& getter_call = "$getter()"_rust;
   for (const UnsizedField& f : fields_) {
     // Several fields share one member: read each through its accessor method.
     TokenStream source = multi() ? getter_call.expanded({{"getter", f.field.getter()}}) : f.field.accessor;
@@ -270,11 +270,11 @@ void UnsizedFields::push_qf_setters(TokenView lifetime, std::vector<TokenStream>
 
 std::optional<TokenStream> UnsizedFields::maybe_multi_getters() const {
   if (!multi()) return std::nullopt;
-  const Template getter(
+  const Template& getter =
       "#[doc = $doc]"
       "pub fn $getter<'a>(&'a self) -> &'a $VT {"
       "  unsafe { self.$ACC.get_field::<$VT>($i) }"
-      "}");
+      "}"_rust;
   TokenStream accessor = varule_accessor();
   TokenStream out;
   for (std::size_t i = 0; i < fields_.size(); ++i) {
@@ -292,13 +292,13 @@ std::optional<TokenStream> UnsizedFields::maybe_multi_getters() const {
 
 std::optional<TokenStream> UnsizedFields::varule_validator() const {
   if (!multi()) return std::nullopt;
-  const Template check("multi.validate_field::<$VT>($i)?;");
+  const Template& check = "multi.validate_field::<$VT>($i)?;"_rust;
   TokenStream checks;
   for (std::size_t i = 0; i < fields_.size(); ++i)
     check.expand(checks, {{"VT", fields_[i].kind.varule_ty()}, {"i", usize_literal(i)}});
   return quoted(
       "let multi = $Multi::parse_bytes(last_field_bytes)?;"
-      "unsafe { $checks }",
+      "unsafe { $checks }"_rust,
       {{"Multi", multi_ty()}, {"checks", checks}});
 }
 
@@ -311,12 +311,12 @@ TokenStream UnsizedFields::field_lengths() const {
 
 TokenStream UnsizedFields::encode_len() const {
   if (!multi()) return fields_[0].encode_func("encode_var_ule_len", {});
-  return quoted("$Multi::compute_encoded_len_for([$lengths])", {{"Multi", multi_ty()}, {"lengths", field_lengths()}});
+  return quoted("$Multi::compute_encoded_len_for([$lengths])"_rust, {{"Multi", multi_ty()}, {"lengths", field_lengths()}});
 }
 
 TokenStream UnsizedFields::encode_write(TokenView out) const {
   if (!multi()) return fields_[0].encode_func("encode_var_ule_write", out);
-  const Template set_field("multi.set_field_at::<$VT, $E>($i, $V);");
+  const Template& set_field = "multi.set_field_at::<$VT, $E>($i, $V);"_rust;
   TokenStream sets;
   for (std::size_t i = 0; i < fields_.size(); ++i) {
     const UnsizedField& f = fields_[i];
@@ -329,14 +329,15 @@ TokenStream UnsizedFields::encode_write(TokenView out) const {
   return quoted(
       "let lengths = [$lengths];"
       "let mut multi = $Multi::new_from_lengths_partially_initialized(lengths, $out);"
-      "unsafe { $sets }",
+      "unsafe { $sets }"_rust,
       {{"lengths", field_lengths()}, {"Multi", multi_ty()}, {"out", out}, {"sets", sets}});
 }
 
 namespace {
 
 /// Copies one fixed-size field's unaligned bytes into its range of `dst`.
-TokenStream write_sized_field(const Template& copy, const FieldInfo& f, TokenView prev, TokenView size) {
+TokenStream write_sized_field(const Template& copy, const FieldInfo& f, const TokenStream& prev,
+                              const TokenStream& size) {
   return copy.expanded({{"PREV", prev}, {"SIZE", size}, {"ACC", f.accessor}, {"FT", f.type_tokens()}});
 }
 
@@ -344,19 +345,19 @@ TokenStream write_sized_field(const Template& copy, const FieldInfo& f, TokenVie
 
 TokenStream make_encode_impl(const std::vector<FieldInfo>& sized, const UnsizedFields& unsized, TokenView strukt,
                              TokenView companion, TokenView lifetime_params) {
-  const Template copy(
+  const Template& copy =
       "#[allow(clippy::indexing_slicing)]"
       "let out = &mut dst[$PREV..$PREV + $SIZE];"
       "let unaligned = quorvec::ule::AsULE::to_unaligned(self.$ACC);"
       "let unaligned_slice = &[unaligned];"
       "let src = <<$FT as quorvec::ule::AsULE>::ULE as quorvec::ule::ULE>::slice_as_bytes(unaligned_slice);"
-      "out.copy_from_slice(src);");
+      "out.copy_from_slice(src);"_rust;
   auto [offsets, last] =
-      generate_per_field_offsets(sized, true, [&](const FieldInfo& f, TokenView prev, TokenView size) {
+      generate_per_field_offsets(sized, true, [&](const FieldInfo& f, const TokenStream& prev, const TokenStream& size) {
         return write_sized_field(copy, f, prev, size);
       });
 
-  const Template size_of("::core::mem::size_of::<<$FT as quorvec::ule::AsULE>::ULE>() +");
+  const Template& size_of = "::core::mem::size_of::<<$FT as quorvec::ule::AsULE>::ULE>() +"_rust;
   TokenStream sized_lengths;
   for (const FieldInfo& f : sized) size_of.expand(sized_lengths, {{"FT", f.type_tokens()}});
 
@@ -364,7 +365,7 @@ TokenStream make_encode_impl(const std::vector<FieldInfo>& sized, const UnsizedF
   TokenStream as_slices = quoted(
       "fn encode_var_ule_as_slices<R>(&self, cb: impl FnOnce(&[&[u8]]) -> R) -> R {"
       "  unreachable!(\"other two methods implemented\")"
-      "}");
+      "}"_rust);
   TokenStream out_ident = ident_tokens("out");
   TokenStream out = quoted(
       "unsafe impl $LTP quorvec::ule::EncodeAsVarULE<$Companion> for $Struct $LTP {"
@@ -377,7 +378,7 @@ TokenStream make_encode_impl(const std::vector<FieldInfo>& sized, const UnsizedF
       "    let out = &mut dst[$LAST..];"
       "    $WRITE"
       "  }"
-      "}",
+      "}"_rust,
       {{"LTP", lifetime_params},
        {"Companion", companion},
        {"Struct", strukt},
@@ -392,7 +393,7 @@ TokenStream make_encode_impl(const std::vector<FieldInfo>& sized, const UnsizedF
         "  $as_slices"
         "  fn encode_var_ule_len(&self) -> usize { (**self).encode_var_ule_len() }"
         "  fn encode_var_ule_write(&self, mut dst: &mut [u8]) { (**self).encode_var_ule_write(dst) }"
-        "}",
+        "}"_rust,
         {{"LTP", lifetime_params}, {"Companion", companion}, {"Struct", strukt}, {"as_slices", as_slices}});
   return out;
 }

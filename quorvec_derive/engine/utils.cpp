@@ -44,6 +44,7 @@ ReprInfo ReprInfo::compute(const Item& item, const std::vector<Attribute>& attrs
 FieldInfo FieldInfo::new_for_field(const Item& item, const Field& field, std::size_t index) {
   FieldInfo info;
   if (field.has_name()) {
+    info.accessor.write_as_code();
     info.accessor.append(item.token(field.name));
   } else {
     info.accessor.unsuffixed_int(index);
@@ -67,6 +68,7 @@ std::vector<FieldInfo> FieldInfo::make_list(const Item& item, const std::vector<
 
 TokenStream FieldInfo::setter() const {
   TokenStream out;
+  out.write_as_code();
   if (field->has_name()) {
     out.append(item->token(field->name));
     out.punct(":");
@@ -75,7 +77,12 @@ TokenStream FieldInfo::setter() const {
 }
 
 TokenStream FieldInfo::getter() const {
-  if (field->has_name()) return TokenStream(item->view({field->name, field->name + 1}));
+  if (field->has_name()) {
+    TokenStream out;
+    out.write_as_code();
+    out.append(item->token(field->name));
+    return out;
+  }
   return suffixed_ident("field", index, pos());
 }
 
@@ -99,31 +106,34 @@ TokenStream suffixed_ident(std::string_view name, std::size_t number, Pos pos) {
 std::pair<TokenStream, TokenStream> generate_per_field_offsets(const std::vector<FieldInfo>& fields,
                                                                bool fields_are_asule,
                                                                const PerFieldGenerator& per_field) {
-  const Template asule_type("<$T as quorvec::ule::AsULE>::ULE");
-  const Template constants(
+  const Template& asule_type = "<$T as quorvec::ule::AsULE>::ULE"_rust;
+  const Template& constants =
       "; const $SIZE: usize = ::core::mem::size_of::<$T>();"
       " const $OFFSET: usize = $PREV + $SIZE;"
-      " $CODE ;");
+      " $CODE ;"_rust;
   TokenStream prev = ident_tokens("ZERO");
-  TokenStream code = quoted("const ZERO: usize = 0;");
+  TokenStream code = quoted("const ZERO: usize = 0;"_rust);
   for (std::size_t i = 0; i < fields.size(); ++i) {
     const FieldInfo& f = fields[i];
-    TokenStream ty = fields_are_asule ? asule_type.expanded({{"T", f.type_tokens()}}) : TokenStream(f.type_tokens());
-    TokenStream offset = suffixed_ident("OFFSET", i, f.pos());
-    TokenStream size = suffixed_ident("SIZE", i, f.pos());
+    TokenStream asule = fields_are_asule ? asule_type.expanded({{"T", f.type_tokens()}}) : TokenStream();
+    const Arg ty = fields_are_asule ? Arg("T", asule) : Arg("T", f.type_tokens());
+    // At the call site, not the field: no diagnostic names these constants, and a
+    // token at an input position splits the code rustc lexes into one more call.
+    TokenStream offset = suffixed_ident("OFFSET", i, kCallSite);
+    TokenStream size = suffixed_ident("SIZE", i, kCallSite);
     TokenStream field_code = per_field(f, prev, size);
-    constants.expand(code, {{"SIZE", size}, {"T", ty}, {"OFFSET", offset}, {"PREV", prev}, {"CODE", field_code}});
+    constants.expand(code, {{"SIZE", size}, ty, {"OFFSET", offset}, {"PREV", prev}, {"CODE", field_code}});
     prev = std::move(offset);
   }
   return {std::move(code), std::move(prev)};
 }
 
 TokenStream repr_for(const Fields& fields) {
-  return fields.list.size() == 1 ? quoted("transparent") : quoted("C, packed");
+  return fields.list.size() == 1 ? quoted("transparent"_rust) : quoted("C, packed"_rust);
 }
 
 TokenStream semi_for(const Fields& fields) {
-  return fields.style == FieldsStyle::Tuple ? quoted(";") : TokenStream();
+  return fields.style == FieldsStyle::Tuple ? quoted(";"_rust) : TokenStream();
 }
 
 TokenStream wrap_field_inits(const std::vector<TokenStream>& parts, const Fields& fields) {

@@ -62,10 +62,10 @@ struct FieldInfo {
 TokenStream suffixed_ident(std::string_view name, std::size_t number, Pos pos);
 
 /// Per-field generator of generate_per_field_offsets: (field, previous offset, size identifier).
-using PerFieldGenerator = std::function<TokenStream(const FieldInfo&, TokenView, TokenView)>;
+using PerFieldGenerator = std::function<TokenStream(const FieldInfo&, const TokenStream&, const TokenStream&)>;
 
-/// Size and offset constants for each field, each followed by the generator's
-/// tokens. Returns the code and the identifier of the offset past the last field.
+/// Size and offset constants for each field (at the call site), each followed by the
+/// generator's tokens. Returns the code and the identifier of the offset past the last field.
 std::pair<TokenStream, TokenStream> generate_per_field_offsets(const std::vector<FieldInfo>& fields,
                                                                bool fields_are_asule,
                                                                const PerFieldGenerator& per_field);

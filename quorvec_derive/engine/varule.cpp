@@ -17,10 +17,10 @@ namespace {
 
 /// `const ⟨SizeConst⟩: usize = 0 + size_of::<T1>() + ...;`
 TokenStream prefix_size_constant(TokenView size_const, const std::vector<FieldInfo>& prefix) {
-  const Template size_of("+ ::core::mem::size_of::<$T>()");
+  const Template& size_of = "+ ::core::mem::size_of::<$T>()"_rust;
   TokenStream sum;
   for (const FieldInfo& f : prefix) size_of.expand(sum, {{"T", f.type_tokens()}});
-  return quoted("const $SizeConst: usize = 0 $sum;", {{"SizeConst", size_const}, {"sum", sum}});
+  return quoted("const $SizeConst: usize = 0 $sum;"_rust, {{"SizeConst", size_const}, {"sum", sum}});
 }
 
 }  // namespace
@@ -34,7 +34,7 @@ TokenStream derive_impl(const Item& item, std::optional<TokenStream> last_field_
   TokenStream prefix_checks;
   TokenStream last_offset;
   if (prefix.empty()) {
-    prefix_checks = quoted("const ZERO: usize = 0;");
+    prefix_checks = quoted("const ZERO: usize = 0;"_rust);
     last_offset = ident_tokens("ZERO");
   } else {
     std::tie(prefix_checks, last_offset) = generate_ule_validators(prefix, "bytes");
@@ -45,7 +45,7 @@ TokenStream derive_impl(const Item& item, std::optional<TokenStream> last_field_
   TokenStream size_const = ident_tokens("__IMPL_VarULE_FOR_" + name.text + "_ULE_SIZE");
   TokenStream last_check = last_field_validator
                                ? std::move(*last_field_validator)
-                               : quoted("<$Last as quorvec::ule::VarULE>::validate_bytes(last_field_bytes)?;",
+                               : quoted("<$Last as quorvec::ule::VarULE>::validate_bytes(last_field_bytes)?;"_rust,
                                         {{"Last", last_type}});
 
   TokenStream out = prefix_size_constant(size_const, prefix);
@@ -70,7 +70,7 @@ TokenStream derive_impl(const Item& item, std::optional<TokenStream> last_field_
         "    let entire_struct_as_slice: *const [u8] = ::core::ptr::slice_from_raw_parts(bytes.as_ptr(), metadata);"
         "    &*(entire_struct_as_slice as *const Self)"
         "  }"
-        "}",
+        "}"_rust,
         {{"Name", item.view({item.name, item.name + 1})},
          {"LastOffset", last_offset},
          {"SizeConst", size_const},

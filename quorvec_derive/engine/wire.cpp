@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "syntax/printer.h"
+#include "syntax/code_writer.h"
 
 namespace qv::wire {
 namespace {
@@ -24,10 +24,10 @@ class Reader {
     p_ += 4;
     return true;
   }
-  bool bytes(std::string& s) {
+  bool bytes(TokenText& s) {
     std::uint32_t n = 0;
     if (!u32(n) || static_cast<std::size_t>(end_ - p_) < n) return false;
-    s.assign(reinterpret_cast<const char*>(p_), n);
+    s = TokenText(reinterpret_cast<const char*>(p_), n);
     p_ += n;
     return true;
   }
@@ -67,6 +67,7 @@ bool read_token(Reader& r, std::uint8_t kind, Token& t) {
 std::optional<TokenStream> decode_input(const std::uint8_t* data, std::size_t len) {
   Reader r(data, len);
   TokenStream out;
+  out.reserve(len / 6, len);
   std::vector<std::size_t> open;
   while (!r.done()) {
     std::uint8_t kind = 0;
@@ -93,111 +94,140 @@ std::optional<TokenStream> decode_input(const std::uint8_t* data, std::size_t le
 
 namespace {
 
-bool at_call_site(const Token& t) { return t.pos == kCallSite && !t.from_input; }
+/// Builds the output: instruction words first, the text they point into after them.
+class Writer {
+ public:
+  Writer(std::string_view text, std::size_t marks) : text_(text) { words_.reserve(4 * marks + 8); }
+  void kind(std::uint32_t k) { words_.push_back(k); }
+  void word(std::uint32_t w) { words_.push_back(w); }
+  /// Offset and length of a part of the code's text.
+  void span(std::string_view part) {
+    words_.push_back(static_cast<std::uint32_t>(part.data() - text_.data()));
+    words_.push_back(static_cast<std::uint32_t>(part.size()));
+  }
+  std::vector<std::uint8_t> take() {
+    const std::size_t word_bytes = 4 * (words_.size() + 1);
+    std::vector<std::uint8_t> out(word_bytes + text_.size());
+    put(out.data(), static_cast<std::uint32_t>(words_.size()));
+    if (!words_.empty()) std::memcpy(out.data() + 4, words_.data(), 4 * words_.size());
+    if (!text_.empty()) std::memcpy(out.data() + word_bytes, text_.data(), text_.size());
+    return out;
+  }
 
-/// For each Open token, whether its whole subtree can travel as text.
-std::vector<bool> pure_groups(TokenView tokens) {
-  std::vector<bool> pure(tokens.size(), false);
+ private:
+  static void put(std::uint8_t* at, std::uint32_t v) { std::memcpy(at, &v, 4); }
+
+  std::string_view text_;
+  std::vector<std::uint32_t> words_;
+};
+
+/// For each Open mark, whether its whole group can travel inside a text run:
+/// a visible call-site group with nothing marked in it but such groups.
+std::vector<bool> pure_groups(const std::vector<Mark>& marks) {
+  std::vector<bool> pure(marks.size(), false);
   std::vector<std::size_t> open;
-  for (std::size_t i = 0; i < tokens.size(); ++i) {
-    const Token& t = tokens[i];
-    if (t.kind == TokenKind::Open) {
-      pure[i] = at_call_site(t) && t.delim != Delim::None;
+  for (std::size_t i = 0; i < marks.size(); ++i) {
+    const Mark& m = marks[i];
+    if (m.kind == Mark::Kind::Open) {
+      pure[i] = m.pos == kCallSite && !m.from_input && m.delim != Delim::None;
       open.push_back(i);
-    } else if (t.kind == TokenKind::Close) {
-      std::size_t o = open.back();
+    } else if (m.kind == Mark::Kind::Close) {
+      const std::size_t o = open.back();
       open.pop_back();
       if (!pure[o] && !open.empty()) pure[open.back()] = false;
-    } else if (!at_call_site(t) && !open.empty()) {
+    } else if (!open.empty()) {
       pure[open.back()] = false;
     }
   }
   return pure;
 }
 
-class Writer {
+/// Writes the code between marks as Text segments, skipping runs of nothing but spaces.
+class TextRuns {
  public:
-  void u8(std::uint8_t v) { out_.push_back(v); }
-  void u32(std::uint32_t v) {
-    for (int s = 0; s < 32; s += 8) out_.push_back(static_cast<std::uint8_t>(v >> s));
+  TextRuns(Writer& w, std::string_view text) : w_(w), text_(text) {}
+  void until(std::size_t end) {
+    std::string_view run = text_.substr(at_, end - at_);
+    if (run.find_first_not_of(' ') != std::string_view::npos) {
+      w_.kind(0);
+      w_.span(run);
+    }
+    at_ = end;
   }
-  void bytes(std::string_view s) {
-    u32(static_cast<std::uint32_t>(s.size()));
-    out_.insert(out_.end(), s.begin(), s.end());
-  }
-  std::vector<std::uint8_t> take() { return std::move(out_); }
+  void skip_to(std::size_t at) { at_ = at; }
 
  private:
-  std::vector<std::uint8_t> out_;
+  Writer& w_;
+  std::string_view text_;
+  std::size_t at_ = 0;
 };
 
-void write_token(Writer& w, const Token& t) {
-  switch (t.kind) {
-    case TokenKind::Ident:
-      if (t.from_input) {
-        w.u8(1);
-        w.u32(t.pos);
+void write_mark(Writer& w, const Mark& m, std::string_view text) {
+  switch (m.kind) {
+    case Mark::Kind::Input:
+      w.kind(1);
+      w.word(m.pos);
+      w.word(m.count);
+      break;
+    case Mark::Kind::Ident:
+    case Mark::Kind::Literal:
+      if (m.from_input) {  // the token that came in, as it came
+        w.kind(1);
+        w.word(m.pos);
+        w.word(1);
+      } else if (m.kind == Mark::Kind::Ident) {
+        w.kind(2 | (m.raw ? 1u << 8 : 0));
+        w.word(m.pos);
+        w.span(text.substr(m.raw ? 2 : 0));
       } else {
-        w.u8(2);
-        w.u8(t.raw ? 1 : 0);
-        w.u32(t.pos);
-        w.bytes(t.text);
+        w.kind(4);
+        w.word(m.pos);
+        w.span(text);
       }
       break;
-    case TokenKind::Punct:
-      w.u8(3);
-      w.u8(static_cast<std::uint8_t>(t.punct));
-      w.u8(t.joint ? 1 : 0);
-      w.u32(t.pos);
+    case Mark::Kind::Punct:
+      w.kind(3 | static_cast<std::uint32_t>(static_cast<unsigned char>(text[0])) << 8 | (m.joint ? 1u << 16 : 0));
+      w.word(m.pos);
       break;
-    case TokenKind::Literal:
-      if (t.from_input) {
-        w.u8(1);
-        w.u32(t.pos);
-      } else {
-        w.u8(4);
-        w.u32(t.pos);
-        w.bytes(t.text);
-      }
+    case Mark::Kind::Open:
+      w.kind(5 | static_cast<std::uint32_t>(m.delim) << 8);
+      w.word(m.pos);
       break;
-    case TokenKind::Open:
-      w.u8(5);
-      w.u8(static_cast<std::uint8_t>(t.delim));
-      w.u32(t.pos);
-      break;
-    case TokenKind::Close: w.u8(6); break;
+    case Mark::Kind::Close: w.kind(6); break;
   }
 }
 
 }  // namespace
 
-std::vector<std::uint8_t> encode_output(TokenView tokens) {
-  std::vector<bool> pure = pure_groups(tokens);
-  Writer w;
-  std::size_t run_start = 0;
-  bool in_run = false;
-  auto flush = [&](std::size_t end) {
-    if (!in_run) return;
-    std::string text = print(tokens.sub(run_start, end));
-    w.u8(0);
-    w.bytes(text);
-    in_run = false;
-  };
-  for (std::size_t i = 0; i < tokens.size();) {
-    const Token& t = tokens[i];
-    bool text_ok = t.kind == TokenKind::Open ? pure[i] : t.kind != TokenKind::Close && at_call_site(t);
-    if (text_ok) {
-      if (!in_run) run_start = i;
-      in_run = true;
-      i = tokens.next(i);
+std::vector<std::uint8_t> encode_output(const Code& code) {
+  const std::vector<bool> pure = pure_groups(code.marks);
+  const std::string_view text = code.text;
+  Writer w(text, code.marks.size());
+  TextRuns runs(w, text);
+  int inside_pure = 0;  // depth inside a group that travels as text
+  for (std::size_t i = 0; i < code.marks.size(); ++i) {
+    const Mark& m = code.marks[i];
+    if (inside_pure > 0) {
+      if (m.kind == Mark::Kind::Open) ++inside_pure;
+      if (m.kind == Mark::Kind::Close) --inside_pure;
       continue;
     }
-    flush(i);
-    write_token(w, t);
-    ++i;
+    if (m.kind == Mark::Kind::Open && pure[i]) {
+      inside_pure = 1;
+      continue;
+    }
+    runs.until(m.offset);
+    write_mark(w, m, text.substr(m.offset, m.len));
+    runs.skip_to(m.offset + m.len);
   }
-  flush(tokens.size());
+  runs.until(text.size());
   return w.take();
+}
+
+std::vector<std::uint8_t> encode_output(TokenView tokens) {
+  TokenStream out;
+  CodeWriter(out).tokens(tokens);
+  return encode_output(out.code());
 }
 
 }  // namespace qv::wire

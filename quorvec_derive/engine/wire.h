@@ -6,15 +6,20 @@
 //   2 Literal u32 pos, u32 len, bytes
 //   3 Open    u8 delim, u32 pos
 //   4 Close
-// Output, a tree of segments; runs of call-site tokens travel as source text:
-//   0 Text    u32 len, bytes        (lexed by the host, call-site spans)
-//   1 Input   u32 pos               (the input ident or literal at pos, as it was)
-//   2 Ident   u8 raw, u32 pos, u32 len, bytes
-//   3 Punct   u8 char, u8 joint, u32 pos
-//   4 Literal u32 pos, u32 len, bytes
-//   5 Open    u8 delim, u32 pos
+// Output, for a reader that runs unoptimised: native-endian u32 words (engine
+// and bridge share the process), then one UTF-8 text that the words point
+// into. Word 0 is the number of instruction words that follow; runs of
+// call-site tokens travel as source text, groups around tokens that carry a
+// position are rebuilt:
+//   0 Text    offset, len           (lexed by the host, call-site spans)
+//   1 Input   pos, count            (the input trees at handles pos .. pos + count - 1, as they came;
+//                                    a group's end takes a handle too, so a group's trees are consecutive)
+//   2 Ident   pos, offset, len      (bit 8 of the kind word: raw)
+//   3 Punct   pos                   (bits 8-15 of the kind word: the char; bit 16: joint)
+//   4 Literal pos, offset, len
+//   5 Open    pos                   (bits 8-15: the delimiter)
 //   6 Close
-// Integers are little-endian; pos is an index into the host's span table.
+// Input integers are little-endian; pos is an index into the host's span table.
 #pragma once
 
 #include <cstdint>
@@ -29,7 +34,10 @@ namespace qv::wire {
 /// Decodes an input buffer; nullopt when it is malformed (unbalanced, truncated, bad kind).
 std::optional<TokenStream> decode_input(const std::uint8_t* data, std::size_t len);
 
-/// Encodes output tokens; pure call-site runs become Text segments.
+/// Encodes generated code: text between marks becomes Text segments, groups that hold
+/// marked tokens travel as Open/Close, unmodified input trees as Input.
+std::vector<std::uint8_t> encode_output(const Code& code);
+/// Encodes tokens, written as code first.
 std::vector<std::uint8_t> encode_output(TokenView tokens);
 
 }  // namespace qv::wire

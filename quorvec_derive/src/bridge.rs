@@ -2,12 +2,17 @@
 //!
 //! Each call crosses the FFI boundary once in each direction. Input tokens
 //! are flattened into a byte buffer; every token gets a handle into a table
-//! that keeps its span (and, for identifiers and literals, the token itself,
-//! so they come back exactly as they arrived). The engine answers with runs
-//! of call-site code as source text, which rustc lexes in one call, and
-//! single tokens wherever a span from the input must be kept.
+//! that keeps the token itself (a group whole), so that what the engine
+//! passes through comes back exactly as it arrived. The engine answers with
+//! the generated code as source text between such tokens.
+//!
+//! Proc macros are usually built without optimisation, and every call into
+//! rustc has a fixed cost, so this side does as little as it can: one
+//! `from_str` per text run, one `collect` per run of tokens, one per group
+//! rebuilt around them, never a call per token.
 
 use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
+use std::fmt::Write;
 use std::str::FromStr;
 
 /// The macro being expanded; the values are the engine's.
@@ -40,25 +45,28 @@ extern "C" {
     fn qv_free(buffer: QvBuffer);
 }
 
-/// What a position handle stands for: index 0 is the call site.
+/// What a position handle stands for: handle 0 is the call site, and the end
+/// of a group takes a handle of its own, so a group's handles are consecutive.
 enum Entry {
-    Span(Span),
-    Ident(Ident),
-    Literal(Literal),
+    CallSite,
+    Leaf(TokenTree),
+    /// A group and the number of handles it takes, its end included.
+    Group(Group, usize),
+    End,
 }
 
 impl Entry {
     fn span(&self) -> Span {
         match self {
-            Entry::Span(s) => *s,
-            Entry::Ident(i) => i.span(),
-            Entry::Literal(l) => l.span(),
+            Entry::Leaf(tree) => tree.span(),
+            Entry::Group(group, _) => group.span(),
+            Entry::CallSite | Entry::End => Span::call_site(),
         }
     }
 }
 
 pub(crate) fn expand(which: Macro, attr: TokenStream, item: TokenStream) -> TokenStream {
-    let mut table = vec![Entry::Span(Span::call_site())];
+    let mut table = vec![Entry::CallSite];
     let attr_bytes = encode(attr, &mut table);
     let item_bytes = encode(item, &mut table);
     let mut out = QvBuffer {
@@ -77,31 +85,37 @@ pub(crate) fn expand(which: Macro, attr: TokenStream, item: TokenStream) -> Toke
             &mut out,
         )
     };
-    let bytes: Vec<u8> = if out.data.is_null() {
-        Vec::new()
+    let bytes: &[u8] = if out.data.is_null() {
+        &[]
     } else {
-        // SAFETY: the engine allocated `len` initialised bytes at `data`.
-        unsafe { std::slice::from_raw_parts(out.data, out.len) }.to_vec()
+        // SAFETY: the engine allocated `len` initialised bytes at `data`; they
+        // stay valid until qv_free below.
+        unsafe { std::slice::from_raw_parts(out.data, out.len) }
     };
-    // SAFETY: the buffer came from the engine and is released once.
-    unsafe { qv_free(out) };
-    match status {
-        QV_TOKENS => decode(&bytes, &table),
-        QV_STOP => panic!("{}", String::from_utf8_lossy(&bytes)),
-        _ => panic!(
+    let result = match status {
+        QV_TOKENS => Ok(decode(bytes, &table)),
+        QV_STOP => Err(String::from_utf8_lossy(bytes).into_owned()),
+        _ => Err(format!(
             "internal error: the macro engine rejected its input: {}",
-            String::from_utf8_lossy(&bytes)
-        ),
-    }
+            String::from_utf8_lossy(bytes)
+        )),
+    };
+    // SAFETY: the buffer came from the engine and is released once; `bytes` is not used after.
+    unsafe { qv_free(out) };
+    result.unwrap_or_else(|message| panic!("{message}"))
 }
 
-fn push_u32(out: &mut Vec<u8>, v: u32) {
-    out.extend_from_slice(&v.to_le_bytes());
+/// Appends a record header of a kind byte, one more byte and a u32, little-endian.
+fn push_header(out: &mut Vec<u8>, kind: u8, byte: u8, v: u32) {
+    let v = v.to_le_bytes();
+    out.extend_from_slice(&[kind, byte, v[0], v[1], v[2], v[3]]);
 }
 
-fn push_bytes(out: &mut Vec<u8>, s: &str) {
-    push_u32(out, s.len() as u32);
-    out.extend_from_slice(s.as_bytes());
+/// Appends a u32 length and the bytes of text.
+fn push_text(out: &mut Vec<u8>, text: &str) {
+    let n = (text.len() as u32).to_le_bytes();
+    out.extend_from_slice(&n);
+    out.extend_from_slice(text.as_bytes());
 }
 
 fn delimiter_code(d: Delimiter) -> u8 {
@@ -124,161 +138,210 @@ fn delimiter_of(code: u8) -> Delimiter {
 
 /// Flattens a stream without recursion, so deep nesting cannot overflow the stack.
 fn encode(stream: TokenStream, table: &mut Vec<Entry>) -> Vec<u8> {
-    let mut out = Vec::new();
-    let mut stack = vec![stream.into_iter()];
-    while let Some(iter) = stack.last_mut() {
-        let Some(tree) = iter.next() else {
+    let mut out = Vec::with_capacity(4096);
+    // The text of one identifier or literal; written in place, not allocated per token.
+    let mut text = String::new();
+    // The trees still to read at each level, with the handle of the group they are in.
+    let mut stack = vec![(stream.into_iter(), 0)];
+    while let Some((trees, group)) = stack.last_mut() {
+        let Some(tree) = trees.next() else {
+            let group = *group;
             stack.pop();
             if !stack.is_empty() {
                 out.push(4);
+                table.push(Entry::End);
+                let handles = table.len() - group;
+                if let Entry::Group(_, n) = &mut table[group] {
+                    *n = handles;
+                }
             }
             continue;
         };
         let pos = table.len() as u32;
         match tree {
             TokenTree::Ident(ident) => {
-                let text = ident.to_string();
-                let (raw, name) = match text.strip_prefix("r#") {
-                    Some(name) => (1, name.to_string()),
-                    None => (0, text),
-                };
-                out.push(0);
-                out.push(raw);
-                push_u32(&mut out, pos);
-                push_bytes(&mut out, &name);
-                table.push(Entry::Ident(ident));
+                text.clear();
+                write!(text, "{ident}").expect("formatting into a String");
+                match text.strip_prefix("r#") {
+                    Some(name) => {
+                        push_header(&mut out, 0, 1, pos);
+                        push_text(&mut out, name);
+                    }
+                    None => {
+                        push_header(&mut out, 0, 0, pos);
+                        push_text(&mut out, &text);
+                    }
+                }
+                table.push(Entry::Leaf(TokenTree::Ident(ident)));
             }
             TokenTree::Punct(punct) => {
-                out.push(1);
-                out.push(punct.as_char() as u8);
-                out.push(u8::from(punct.spacing() == Spacing::Joint));
-                push_u32(&mut out, pos);
-                table.push(Entry::Span(punct.span()));
+                let p = pos.to_le_bytes();
+                let joint = u8::from(punct.spacing() == Spacing::Joint);
+                out.extend_from_slice(&[1, punct.as_char() as u8, joint, p[0], p[1], p[2], p[3]]);
+                table.push(Entry::Leaf(TokenTree::Punct(punct)));
             }
             TokenTree::Literal(literal) => {
-                out.push(2);
-                push_u32(&mut out, pos);
-                push_bytes(&mut out, &literal.to_string());
-                table.push(Entry::Literal(literal));
+                text.clear();
+                write!(text, "{literal}").expect("formatting into a String");
+                let p = pos.to_le_bytes();
+                out.extend_from_slice(&[2, p[0], p[1], p[2], p[3]]);
+                push_text(&mut out, &text);
+                table.push(Entry::Leaf(TokenTree::Literal(literal)));
             }
             TokenTree::Group(group) => {
-                out.push(3);
-                out.push(delimiter_code(group.delimiter()));
-                push_u32(&mut out, pos);
-                table.push(Entry::Span(group.span()));
-                stack.push(group.stream().into_iter());
+                push_header(&mut out, 3, delimiter_code(group.delimiter()), pos);
+                let inner = group.stream().into_iter();
+                table.push(Entry::Group(group, 1));
+                stack.push((inner, pos as usize));
             }
         }
     }
     out
 }
 
-struct Reader<'a> {
-    bytes: &'a [u8],
-}
-
-impl<'a> Reader<'a> {
-    fn u8(&mut self) -> u8 {
-        let (first, rest) = self.bytes.split_first().expect("truncated engine output");
-        self.bytes = rest;
-        *first
-    }
-
-    fn u32(&mut self) -> u32 {
-        let (head, rest) = self.bytes.split_at(4);
-        self.bytes = rest;
-        u32::from_le_bytes(head.try_into().expect("four bytes"))
-    }
-
-    fn str(&mut self) -> &'a str {
-        let len = self.u32() as usize;
-        let (head, rest) = self.bytes.split_at(len);
-        self.bytes = rest;
-        std::str::from_utf8(head).expect("engine output is UTF-8")
-    }
-}
-
-/// A group being rebuilt: its delimiter, span and the tokens so far.
-struct Open {
+/// A level of the stream being rebuilt: streams made so far and the trees since.
+struct Level {
     delimiter: Delimiter,
     span: Span,
-    tokens: TokenStream,
+    parts: Vec<TokenStream>,
+    trees: Vec<TokenTree>,
+}
+
+impl Level {
+    fn new(delimiter: Delimiter, span: Span) -> Level {
+        Level {
+            delimiter,
+            span,
+            parts: Vec::new(),
+            trees: Vec::new(),
+        }
+    }
+
+    /// Adds a stream after the trees so far, which become a stream of their own first.
+    fn push_stream(&mut self, stream: TokenStream) {
+        if !self.trees.is_empty() {
+            let trees = std::mem::take(&mut self.trees);
+            self.parts.push(trees.into_iter().collect());
+        }
+        self.parts.push(stream);
+    }
+
+    fn finish(mut self) -> TokenStream {
+        if self.parts.is_empty() {
+            return self.trees.into_iter().collect();
+        }
+        if !self.trees.is_empty() {
+            let trees = std::mem::take(&mut self.trees);
+            self.parts.push(trees.into_iter().collect());
+        }
+        if self.parts.len() == 1 {
+            return self.parts.pop().expect("one part");
+        }
+        self.parts.into_iter().collect()
+    }
+}
+
+/// Splits the engine's answer into its instruction words and the text they point into.
+fn words_and_text(bytes: &[u8]) -> (&[u32], &str) {
+    assert!(
+        bytes.len() >= 4 && bytes.as_ptr() as usize % 4 == 0,
+        "internal error: malformed engine output"
+    );
+    // SAFETY: the buffer holds at least one aligned u32 (checked above).
+    let count = unsafe { *(bytes.as_ptr() as *const u32) } as usize;
+    let text_start = 4 * (count + 1);
+    assert!(bytes.len() >= text_start, "internal error: truncated engine output");
+    // SAFETY: `count` aligned u32 words follow the first, within the buffer (checked above).
+    let words = unsafe { std::slice::from_raw_parts((bytes.as_ptr() as *const u32).add(1), count) };
+    let text = std::str::from_utf8(&bytes[text_start..]).expect("engine output is UTF-8");
+    (words, text)
 }
 
 fn decode(bytes: &[u8], table: &[Entry]) -> TokenStream {
-    let mut reader = Reader { bytes };
-    let mut stack = vec![Open {
-        delimiter: Delimiter::None,
-        span: Span::call_site(),
-        tokens: TokenStream::new(),
-    }];
-    let span_of = |pos: u32| {
-        table
-            .get(pos as usize)
-            .map_or_else(Span::call_site, Entry::span)
-    };
-    while !reader.bytes.is_empty() {
-        let tree = match reader.u8() {
+    let (words, text) = words_and_text(bytes);
+    let mut stack = vec![Level::new(Delimiter::None, Span::call_site())];
+    let span_of = |pos: u32| table.get(pos as usize).map_or_else(Span::call_site, Entry::span);
+    let text_at = |offset: u32, len: u32| &text[offset as usize..(offset + len) as usize];
+    let mut i = 0;
+    while i < words.len() {
+        let kind = words[i];
+        let level = stack.last_mut().expect("open group");
+        match kind & 0xff {
             0 => {
-                let text = reader.str();
-                let tokens = TokenStream::from_str(text)
+                let tokens = TokenStream::from_str(text_at(words[i + 1], words[i + 2]))
                     .unwrap_or_else(|e| panic!("internal error: generated code does not lex: {e}"));
-                stack.last_mut().expect("open group").tokens.extend(tokens);
-                continue;
+                level.push_stream(tokens);
+                i += 3;
             }
-            1 => match &table[reader.u32() as usize] {
-                Entry::Ident(ident) => TokenTree::Ident(ident.clone()),
-                Entry::Literal(literal) => TokenTree::Literal(literal.clone()),
-                Entry::Span(_) => panic!("internal error: engine spliced a non-leaf input token"),
-            },
+            1 => {
+                let first = words[i + 1] as usize;
+                let end = first + words[i + 2] as usize;
+                let mut at = first;
+                while at < end {
+                    match &table[at] {
+                        Entry::Leaf(tree) => {
+                            level.trees.push(tree.clone());
+                            at += 1;
+                        }
+                        Entry::Group(group, handles) => {
+                            level.trees.push(TokenTree::Group(group.clone()));
+                            at += handles;
+                        }
+                        Entry::CallSite | Entry::End => {
+                            panic!("internal error: engine spliced a handle that is not an input tree")
+                        }
+                    }
+                }
+                i += 3;
+            }
             2 => {
-                let raw = reader.u8() != 0;
-                let span = span_of(reader.u32());
-                let name = reader.str();
-                TokenTree::Ident(if raw {
+                let span = span_of(words[i + 1]);
+                let name = text_at(words[i + 2], words[i + 3]);
+                level.trees.push(TokenTree::Ident(if kind & 0x100 != 0 {
                     Ident::new_raw(name, span)
                 } else {
                     Ident::new(name, span)
-                })
+                }));
+                i += 4;
             }
             3 => {
-                let ch = reader.u8() as char;
-                let spacing = if reader.u8() != 0 {
+                let spacing = if kind & 0x10000 != 0 {
                     Spacing::Joint
                 } else {
                     Spacing::Alone
                 };
-                let mut punct = Punct::new(ch, spacing);
-                punct.set_span(span_of(reader.u32()));
-                TokenTree::Punct(punct)
+                let mut punct = Punct::new(((kind >> 8) & 0xff) as u8 as char, spacing);
+                punct.set_span(span_of(words[i + 1]));
+                level.trees.push(TokenTree::Punct(punct));
+                i += 2;
             }
             4 => {
-                let span = span_of(reader.u32());
-                let mut literal = Literal::from_str(reader.str()).unwrap_or_else(|e| {
-                    panic!("internal error: generated literal does not lex: {e:?}")
-                });
-                literal.set_span(span);
-                TokenTree::Literal(literal)
+                let mut literal = Literal::from_str(text_at(words[i + 2], words[i + 3]))
+                    .unwrap_or_else(|e| panic!("internal error: generated literal does not lex: {e:?}"));
+                literal.set_span(span_of(words[i + 1]));
+                level.trees.push(TokenTree::Literal(literal));
+                i += 4;
             }
             5 => {
-                let delimiter = delimiter_of(reader.u8());
-                let span = span_of(reader.u32());
-                stack.push(Open {
-                    delimiter,
-                    span,
-                    tokens: TokenStream::new(),
-                });
-                continue;
+                let delimiter = delimiter_of((kind >> 8) as u8);
+                let span = span_of(words[i + 1]);
+                stack.push(Level::new(delimiter, span));
+                i += 2;
             }
             6 => {
-                let open = stack.pop().expect("balanced groups");
-                let mut group = Group::new(open.delimiter, open.tokens);
-                group.set_span(open.span);
-                TokenTree::Group(group)
+                let done = stack.pop().expect("balanced groups");
+                let (delimiter, span) = (done.delimiter, done.span);
+                let mut group = Group::new(delimiter, done.finish());
+                group.set_span(span);
+                stack
+                    .last_mut()
+                    .expect("balanced groups")
+                    .trees
+                    .push(TokenTree::Group(group));
+                i += 1;
             }
             other => panic!("internal error: unknown engine output record {other}"),
-        };
-        stack.last_mut().expect("open group").tokens.extend([tree]);
+        }
     }
-    stack.pop().expect("top level").tokens
+    stack.pop().expect("top level").finish()
 }

@@ -817,7 +817,8 @@ TEST(ParseIdentList, Table) {
       {"a = b", false, ""},
   };
   for (const Row& row : rows) {
-    Result<std::vector<Token>> r = parse_ident_list(tokens_of(row.src));
+    const TokenStream src = tokens_of(row.src);  // holds the texts of the tokens in r
+    Result<std::vector<Token>> r = parse_ident_list(src);
     ASSERT_EQ(r.ok(), row.ok) << row.src;
     if (!row.ok) continue;
     std::string got;

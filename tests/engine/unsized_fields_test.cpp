@@ -16,9 +16,13 @@ using test::item_of;
 using test::shape;
 using test::shape_of;
 
+/// The identifier `name` as `#[quorvec::varule(name)]` holds it; its text is the literal itself.
 std::optional<Token> custom_of(const char* name) {
   if (!name) return std::nullopt;
-  return test::tokens_of(name)[0];
+  Token t;
+  t.kind = TokenKind::Ident;
+  t.text = name;
+  return t;
 }
 
 struct ClassifyRow {

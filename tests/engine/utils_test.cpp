@@ -76,28 +76,32 @@ TEST(SuffixedIdent, JoinsNameAndNumber) {
 TEST(GeneratePerFieldOffsets, TwoFieldsGiveTheDocumentedCode) {
   Item item = item_of("struct S { a: A, b: B }");
   std::vector<FieldInfo> fields = FieldInfo::make_list(item, item.fields.list);
-  auto [code, last] = generate_per_field_offsets(fields, false, [](const FieldInfo& f, TokenView prev, TokenView size) {
+  auto generate = [](const FieldInfo& f, const TokenStream& prev, const TokenStream& size) {
     return quoted("gen($i, $prev, $size)", {{"i", f.accessor}, {"prev", prev}, {"size", size}});
-  });
+  };
+  auto [code, last] = generate_per_field_offsets(fields, false, generate);
   EXPECT_EQ(shape(code),
             shape_of("const ZERO: usize = 0; ; const SIZE_0: usize = ::core::mem::size_of::<A>();"
                      " const OFFSET_0: usize = ZERO + SIZE_0; gen(a, ZERO, SIZE_0) ; ;"
                      " const SIZE_1: usize = ::core::mem::size_of::<B>(); const OFFSET_1: usize = OFFSET_0 + SIZE_1;"
                      " gen(b, OFFSET_0, SIZE_1) ;"));
   EXPECT_EQ(shape(last), "OFFSET_1");
-  // Identifiers made for a field carry the field's position.
-  EXPECT_EQ(last[0].pos, item.pos_of(item.fields.list[1].range));
+  // The constants are the generator's own: at the call site, so that the code around them stays one text.
+  EXPECT_EQ(last[0].pos, kCallSite);
 }
 
 TEST(GeneratePerFieldOffsets, AsuleTypesAndEmptyList) {
   Item item = item_of("struct S { a: u32 }");
   std::vector<FieldInfo> fields = FieldInfo::make_list(item, item.fields.list);
-  auto none = [](const FieldInfo&, TokenView, TokenView) { return TokenStream(); };
+  auto none = [](const FieldInfo&, const TokenStream&, const TokenStream&) { return TokenStream(); };
   auto [code, last] = generate_per_field_offsets(fields, true, none);
   EXPECT_NE(shape(code).find(shape_of("size_of::<<u32 as quorvec::ule::AsULE>::ULE>()")), std::string::npos);
 
   int calls = 0;
-  auto counting = [&](const FieldInfo&, TokenView, TokenView) { ++calls; return TokenStream(); };
+  auto counting = [&](const FieldInfo&, const TokenStream&, const TokenStream&) {
+    ++calls;
+    return TokenStream();
+  };
   auto [empty_code, zero] = generate_per_field_offsets({}, false, counting);
   EXPECT_EQ(shape(empty_code), shape_of("const ZERO: usize = 0;"));
   EXPECT_EQ(shape(zero), "ZERO");

@@ -1,12 +1,15 @@
-// Wire format and C ABI: round trips, text runs, and malformed input at the boundary.
+// Wire format and C ABI: decoding input, what travels as text and what as tokens, malformed input.
 #include "wire.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
+#include <string>
 
 #include "ffi.h"
 #include "support.h"
+#include "syntax/quote.h"
 
 namespace qv {
 namespace {
@@ -43,28 +46,97 @@ TEST(Wire, DecodesWhatTheBridgeSends) {
   EXPECT_TRUE((*back)[0].from_input);
 }
 
-TEST(Wire, CallSiteRunsTravelAsTextAndInputTokensAlone) {
+/// The output records, one per line: `text impl`, `input 5 x2`, `ident SIZE_0 @6`, `open { @0`, `close`.
+std::string listing(const std::vector<std::uint8_t>& out) {
+  std::uint32_t count = 0;
+  std::memcpy(&count, out.data(), 4);
+  std::vector<std::uint32_t> w(count);
+  std::memcpy(w.data(), out.data() + 4, 4 * count);
+  const std::string text(out.begin() + 4 * (count + 1), out.end());
+  auto part = [&](std::uint32_t offset, std::uint32_t len) { return text.substr(offset, len); };
+  std::string lines;
+  for (std::size_t i = 0; i < w.size();) {
+    const std::uint32_t kind = w[i] & 0xff;
+    std::string line;
+    switch (kind) {
+      case 0: line = "text " + part(w[i + 1], w[i + 2]); i += 3; break;
+      case 1: line = "input " + std::to_string(w[i + 1]) + " x" + std::to_string(w[i + 2]); i += 3; break;
+      case 2:
+        line = std::string("ident ") + (w[i] & 0x100 ? "r#" : "") + part(w[i + 2], w[i + 3]) + " @" + std::to_string(w[i + 1]);
+        i += 4;
+        break;
+      case 3:
+        line = std::string("punct ") + static_cast<char>(w[i] >> 8 & 0xff) + (w[i] & 0x10000 ? " joint" : "") + " @" +
+               std::to_string(w[i + 1]);
+        i += 2;
+        break;
+      case 4: line = "literal " + part(w[i + 2], w[i + 3]) + " @" + std::to_string(w[i + 1]); i += 4; break;
+      case 5: line = std::string("open ") + "({[-"[w[i] >> 8 & 3] + " @" + std::to_string(w[i + 1]); i += 2; break;
+      case 6: line = "close"; i += 1; break;
+      default: return lines + "bad record " + std::to_string(kind);
+    }
+    // Text runs keep the spaces that separate them from marked tokens; the listing does not show them.
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    if (line.rfind("text ", 0) == 0) line = "text " + line.substr(line.find_first_not_of(' ', 5));
+    lines += line + "\n";
+  }
+  return lines;
+}
+
+/// An item lexed with positions, as if it came from the bridge.
+struct Input {
+  SourceMap map;
+  TokenStream tokens;
+  explicit Input(const char* src) : tokens(test::tokens_of(src, &map)) {}
+};
+
+TEST(Wire, CallSiteCodeTravelsAsTextAndPositionedTokensApart) {
+  Input in("struct Foo { a: [u8; 4], b: u8 }");  // handles: struct 1, Foo 2, { 3, a 4, : 5, [ 6 ... ] 10
+  const TokenView t = in.tokens.view();
+  const TokenView name = t.sub(1, 2);
+  const TokenView array = t.inner(2).sub(2, 7);  // `[u8; 4]`
+  const TokenView name_and_body = t.sub(1, t.size());
+  TokenStream made;
+  made.ident("SIZE_0", 6);
+  const struct {
+    TokenStream out;
+    const char* listing;
+  } rows[] = {
+      // A group of nothing but call-site tokens stays in the text around it.
+      {quoted("impl X { fn f() {} }"), "text impl X { fn f() {} }\n"},
+      // Input tokens are sent back as they came; the groups around them are rebuilt.
+      {quoted("impl $N { fn f() -> $N {} }", {{"N", name}}),
+       "text impl\ninput 2 x1\nopen { @0\ntext fn f() ->\ninput 2 x1\ntext {}\nclose\n"},
+      // Unmodified input trees, a group whole, in one record.
+      {quoted("x($T)", {{"T", array}}), "text x\nopen ( @0\ninput 6 x5\nclose\n"},
+      {quoted("$All", {{"All", name_and_body}}), "input 2 x14\n"},
+      // A token made at an input position, and a positioned template.
+      {quoted("let $S = 1;", {{"S", made}}), "text let\nident SIZE_0 @6\ntext = 1;\n"},
+      {quoted("a::b"_rust, {}, 4), "ident a @4\npunct : joint @4\npunct : @4\nident b @4\n"},
+  };
+  for (const auto& row : rows) {
+    TokenStream out = row.out;
+    EXPECT_EQ(listing(wire::encode_output(out.code())), row.listing) << print(out);
+  }
+}
+
+TEST(Wire, InputGroupsThatLostTokensAreRebuilt) {
+  Input in("#[derive(A, ULE)] struct S;");
+  // `derive(A, ULE)` without `, ULE`, as quorvec-expand cuts it: the group is no longer the input's.
+  TokenStream cut = copy_without(in.tokens.view(), {{5, 7}});
   TokenStream out;
-  out.ident("impl");
-  Token name;
-  name.kind = TokenKind::Ident;
-  name.text = "Foo";
-  name.pos = 5;
-  name.from_input = true;
-  out.append(name);
-  std::size_t g = out.open_group(Delim::Brace);
-  out.ident("fn");
-  out.ident("SIZE_0", 6);  // generated, at a field's position
-  out.close_group(g);
-  std::vector<std::uint8_t> w = wire::encode_output(out);
-  // Text "impl", Input 5, Open, Text "fn", Ident SIZE_0 at 6, Close.
-  ASSERT_GE(w.size(), 9u);
-  EXPECT_EQ(w[0], 0);
-  EXPECT_EQ(std::string(w.begin() + 5, w.begin() + 9), "impl");
-  EXPECT_EQ(w[9], 1);
-  EXPECT_EQ(w[10], 5);
-  EXPECT_EQ(w[14], 5);  // Open
-  EXPECT_EQ(w.back(), 6);  // Close
+  out.write_as_code();
+  out.append(cut);
+  EXPECT_EQ(listing(wire::encode_output(out.code())),
+            "input 1 x1\nopen [ @2\ninput 3 x1\nopen ( @4\ninput 5 x1\nclose\nclose\ninput 10 x3\n");
+}
+
+TEST(Wire, TrailingJointPunctStandsAlone) {
+  Input in("a::=b");
+  TokenStream path = copy_without(in.tokens.view(), {{3, 5}});  // `a::`, its second `:` joined to the `=`
+  TokenStream out = quoted("$P x", {{"P", path}});
+  EXPECT_EQ(listing(wire::encode_output(out.code())), "input 1 x2\npunct : @3\ntext x\n");
+  EXPECT_TRUE(same_tokens(out, test::tokens_of("a:: x")));
 }
 
 TEST(Ffi, MalformedAndRandomInputNeverEscapes) {

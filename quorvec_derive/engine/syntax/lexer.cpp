@@ -238,7 +238,8 @@ struct LineTracker {
 /// i_ past it and return false once an error is recorded; the first error stops the lex.
 class Lexer {
  public:
-  Lexer(std::string_view source, SourceMap* map, Pos fixed) : src_(source), map_(map), fixed_(fixed) {}
+  Lexer(std::string_view source, SourceMap* map, Pos fixed, std::vector<std::uint32_t>* offsets)
+      : src_(source), map_(map), fixed_(fixed), offsets_(offsets) {}
 
   LexResult run();
 
@@ -311,7 +312,11 @@ class Lexer {
   // Output.
   /// A fresh map entry for the source offset, or the fixed pos without a map.
   Pos pos_of(std::size_t offset);
-  void mark_input() { out_.raw_tokens().back().from_input = map_ != nullptr; }
+  /// Marks the token just emitted, which starts at byte `at`.
+  void emitted(std::size_t at) {
+    out_.raw_tokens().back().from_input = map_ != nullptr;
+    if (offsets_) offsets_->push_back(static_cast<std::uint32_t>(at));
+  }
   void emit_ident(std::size_t at, std::string_view name, bool raw);
   void emit_punct(std::size_t at, char c, bool joint);
   void emit_literal(std::size_t at, std::string_view text);
@@ -322,6 +327,7 @@ class Lexer {
   std::string_view src_;
   SourceMap* map_;
   Pos fixed_;
+  std::vector<std::uint32_t>* offsets_;
   std::size_t i_ = 0;
   TokenStream out_;
   std::vector<OpenGroup> open_;
@@ -814,7 +820,7 @@ bool Lexer::punct(std::size_t start) {
 
 bool Lexer::open(std::size_t start, Delim d) {
   open_.push_back({out_.open_group(d, pos_of(start)), start});
-  mark_input();
+  emitted(start);
   i_ = start + 1;
   return true;
 }
@@ -826,7 +832,7 @@ bool Lexer::close(std::size_t start, Delim d) {
     return fail(start, concat({"mismatched closing delimiter `", shown, "`"}));
   pos_of(start);  // the closing delimiter has its own map entry; the token shares the group's pos
   out_.close_group(open_.back().token);
-  mark_input();
+  emitted(start);
   open_.pop_back();
   i_ = start + 1;
   return true;
@@ -909,13 +915,13 @@ Pos Lexer::pos_of(std::size_t offset) {
 
 void Lexer::emit_ident(std::size_t at, std::string_view name, bool raw) {
   out_.ident(name, pos_of(at), raw);
-  mark_input();
+  emitted(at);
 }
 
 void Lexer::emit_punct(std::size_t at, char c, bool joint) {
   out_.punct(std::string_view(&c, 1), pos_of(at));
   out_.raw_tokens().back().joint = joint;
-  mark_input();
+  emitted(at);
 }
 
 void Lexer::emit_literal(std::size_t at, std::string_view text) {
@@ -925,7 +931,7 @@ void Lexer::emit_literal(std::size_t at, std::string_view text) {
   } else {
     out_.literal(without_crlf(text), pos);
   }
-  mark_input();
+  emitted(at);
 }
 
 // `#[doc = r"body"]`, or `#![...]` for inner docs; every token takes the comment's position.
@@ -934,14 +940,14 @@ void Lexer::emit_doc_attribute(std::size_t at, DocStyle style, std::string_view 
   emit_punct(at, '#', inner);
   if (inner) emit_punct(at, '!', false);
   const std::size_t group = out_.open_group(Delim::Bracket, pos_of(at));
-  mark_input();
+  emitted(at);
   emit_ident(at, "doc", false);
   emit_punct(at, '=', false);
   out_.literal(raw_string_literal(body), pos_of(at));
-  mark_input();
+  emitted(at);
   pos_of(at);  // the closing bracket's map entry
   out_.close_group(group);
-  mark_input();
+  emitted(at);
 }
 
 bool Lexer::fail(std::size_t at, std::string message) {
@@ -955,6 +961,8 @@ bool Lexer::fail(std::size_t at, std::string message) {
 
 }  // namespace
 
-LexResult lex(std::string_view source, SourceMap* map, Pos fixed) { return Lexer(source, map, fixed).run(); }
+LexResult lex(std::string_view source, SourceMap* map, Pos fixed, std::vector<std::uint32_t>* offsets) {
+  return Lexer(source, map, fixed, offsets).run();
+}
 
 }  // namespace qv

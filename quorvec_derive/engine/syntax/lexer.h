@@ -40,6 +40,8 @@ struct LexResult {
 /// Lexes source text. With a map, every token gets a fresh position recorded
 /// in it and is marked from_input; without one, every token gets `fixed`.
 /// Comments vanish; doc comments become `#[doc = r"..."]` (`#![...]` for inner).
-LexResult lex(std::string_view source, SourceMap* map, Pos fixed = kCallSite);
+/// With `offsets`, it receives the byte offset where each token starts.
+LexResult lex(std::string_view source, SourceMap* map, Pos fixed = kCallSite,
+              std::vector<std::uint32_t>* offsets = nullptr);
 
 }  // namespace qv

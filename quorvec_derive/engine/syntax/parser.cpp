@@ -1,6 +1,7 @@
 // Item parser: struct, enum and union items, identifiers and identifier lists.
 #include "syntax/parser.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -1289,14 +1290,34 @@ Result<std::vector<Token>> parse_ident_list(TokenView tokens) {
   return out;
 }
 
-bool is_keyword(std::string_view text) {
-  // Every keyword is short and starts with a lowercase letter, `S` or `_`: most names stop here.
-  if (text.empty() || text.size() > 8) return false;
-  char first = text[0];
-  if (!((first >= 'a' && first <= 'z') || first == 'S' || first == '_')) return false;
-  for (std::string_view k : kKeywords)
-    if (k == text) return true;
-  return false;
-}
+namespace {
+
+/// The keywords by length: the spacing of every printed identifier asks, so a
+/// name is compared with the few keywords of its length and first character.
+struct KeywordTable {
+  static constexpr std::size_t kMaxLen = 8;
+  static constexpr std::size_t kPerLen = 16;
+  std::string_view by_len[kMaxLen + 1][kPerLen] = {};
+  std::size_t count[kMaxLen + 1] = {};
+
+  constexpr KeywordTable() {
+    for (std::string_view k : kKeywords) by_len[k.size()][count[k.size()]++] = k;
+  }
+  constexpr bool contains(std::string_view text) const {
+    if (text.empty() || text.size() > kMaxLen) return false;
+    const std::size_t n = text.size();
+    for (std::size_t i = 0; i < count[n]; ++i) {
+      const std::string_view k = by_len[n][i];
+      if (k[0] == text[0] && k == text) return true;
+    }
+    return false;
+  }
+};
+
+constexpr KeywordTable kKeywordTable;
+
+}  // namespace
+
+bool is_keyword(std::string_view text) { return kKeywordTable.contains(text); }
 
 }  // namespace qv

@@ -11,6 +11,8 @@ namespace qv {
 /// Source text that lexes back to the same tokens, spaced as rustc prints
 /// token streams (`quorvec::vecs::Index16`, `a, b`, `Vec<u8>`).
 std::string print(TokenView tokens);
+/// The text of generated code as written, or the tokens printed.
+std::string print(const TokenStream& tokens);
 
 /// Appends the printed text of tokens to out.
 void print_to(std::string& out, TokenView tokens);

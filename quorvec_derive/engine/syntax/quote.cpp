@@ -1,4 +1,4 @@
-// Quasi-quoting builder: lexes a template and splices placeholder values into it.
+// Quasi-quoting builder: prepares a template once, then writes its text with placeholder values spliced in.
 #include "syntax/quote.h"
 
 #include <string>
@@ -10,49 +10,170 @@
 namespace qv {
 namespace {
 
-const Arg& find_arg(std::initializer_list<Arg> args, std::string_view name, std::string_view tmpl) {
-  for (const Arg& a : args) {
-    if (a.name == name) return a;
-  }
-  internal_stop("quote: no value for `$" + std::string(name) + "` in template `" + std::string(tmpl) + "`");
+bool is_placeholder(TokenView t, std::size_t i) {
+  return t[i].is_punct('$') && i + 1 < t.size() && t[i + 1].kind == TokenKind::Ident;
 }
 
-void unjoin_last(TokenStream& out) {
-  if (!out.empty() && out.raw_tokens().back().kind == TokenKind::Punct) out.raw_tokens().back().joint = false;
+/// For each Open and Close token, whether a placeholder stands somewhere inside its group.
+std::vector<bool> groups_with_placeholders(TokenView t) {
+  std::vector<bool> holds(t.size(), false);
+  std::vector<std::size_t> open;
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    if (t[i].kind == TokenKind::Open) open.push_back(i);
+    if (t[i].kind == TokenKind::Close) {
+      holds[i] = holds[open.back()];
+      open.pop_back();
+    }
+    if (is_placeholder(t, i)) {
+      for (std::size_t o : open) holds[o] = true;
+      ++i;
+    }
+  }
+  return holds;
+}
+
+Mark::Kind mark_kind(TokenKind k) {
+  switch (k) {
+    case TokenKind::Ident: return Mark::Kind::Ident;
+    case TokenKind::Punct: return Mark::Kind::Punct;
+    case TokenKind::Literal: return Mark::Kind::Literal;
+    case TokenKind::Open: return Mark::Kind::Open;
+    case TokenKind::Close: return Mark::Kind::Close;
+  }
+  return Mark::Kind::Punct;
 }
 
 }  // namespace
 
-Template::Template(std::string_view text, Pos pos) : text_(text), pos_(pos) {
-  LexResult lexed = lex(text, nullptr, pos);
+Template::Template(std::string_view text, Pos pos) : source_(text), pos_(pos) {
+  LexResult lexed = lex(text, nullptr, kCallSite);
   if (!lexed.ok) internal_stop("quote: template does not lex: " + lexed.error.message);
-  tokens_ = std::move(lexed.tokens);
+  const TokenView t = lexed.tokens.view();
+  const std::vector<bool> holds = groups_with_placeholders(t);
+  // One spacer across the whole template, so that `<` before a placeholder and
+  // `>` after it pair up; what a placeholder holds is taken to be balanced.
+  Spacer spacer;
+  Piece piece;
+  TokenClass prev;
+  std::size_t in_piece = 0;
+  auto finish_piece = [&] {
+    piece.end = static_cast<std::uint32_t>(text_.size());
+    piece.tokens_end = static_cast<std::uint32_t>(tokens_.size());
+    piece.around_end = static_cast<std::uint32_t>(around_.size());
+    piece.baked.last = prev;
+    piece.baked.end = spacer;
+    pieces_.push_back(piece);
+    piece = Piece();
+    piece.begin = static_cast<std::uint32_t>(text_.size());
+    piece.tokens_begin = static_cast<std::uint32_t>(tokens_.size());
+    piece.around_begin = static_cast<std::uint32_t>(around_.size());
+    in_piece = 0;
+  };
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    if (is_placeholder(t, i)) {
+      finish_piece();
+      holes_.emplace_back(t[i + 1].text);
+      ++i;
+      continue;
+    }
+    const TokenClass c = TokenClass::of(t[i]);
+    // The first token is spaced against whatever precedes the piece when it is written.
+    if (in_piece > 0 && spacer.space_between(prev, c)) text_ += ' ';
+    TokenInfo info;
+    info.offset = static_cast<std::uint32_t>(text_.size() - piece.begin);
+    append_token_text(text_, t[i]);
+    info.len = static_cast<std::uint32_t>(text_.size() - piece.begin) - info.offset;
+    info.kind = t[i].kind;
+    info.delim = t[i].delim;
+    info.joint = t[i].joint;
+    info.raw = t[i].raw;
+    info.holds_placeholder = holds[i];
+    if (holds[i]) around_.push_back(static_cast<std::uint32_t>(tokens_.size()));
+    tokens_.push_back(info);
+    if (in_piece == 0) {
+      piece.baked.first = c;
+      piece.baked.first_len = info.len;
+    } else if (in_piece == 1) {
+      const TokenClass& first = piece.baked.first;
+      piece.baked.second_depends_on_prev = first.is_punct(':') || first.is_punct('!') || first.is_punct('<') ||
+                                           first.is_punct('>') || first.is_punct('*') || first.is_punct('-');
+      piece.baked.has_second = true;
+      piece.baked.second = c;
+      piece.baked.second_begin = info.offset;
+    }
+    spacer.note(c, in_piece > 0 ? &prev : nullptr);
+    prev = c;
+    ++in_piece;
+  }
+  finish_piece();
 }
 
-void Template::expand(TokenStream& out, std::initializer_list<Arg> args) const {
-  TokenView t = tokens_.view();
-  std::vector<std::size_t> open;  // indices in out of the template's groups still open
-  for (std::size_t i = 0; i < t.size(); ++i) {
-    const Token& tok = t[i];
-    if (tok.is_punct('$') && i + 1 < t.size() && t[i + 1].kind == TokenKind::Ident) {
-      out.append(find_arg(args, t[i + 1].text, text_).tokens);
-      unjoin_last(out);  // a fragment's trailing punct never fuses with the template's
-      ++i;
-    } else if (tok.kind == TokenKind::Open) {
-      open.push_back(out.open_group(tok.delim, pos_));
-    } else if (tok.kind == TokenKind::Close) {
-      out.close_group(open.back());
-      open.pop_back();
+void Template::write_piece(CodeWriter& w, const Piece& piece, int depth_base, Pos pos) const {
+  if (piece.tokens_begin == piece.tokens_end) return;
+  BakedText baked = piece.baked;
+  baked.text = std::string_view(text_).substr(piece.begin, piece.end - piece.begin);
+  const BakedPlacement at = w.baked(baked, depth_base);
+  // Call-site tokens need no mark, except the delimiters around placeholders.
+  if (pos == kCallSite) {
+    for (std::uint32_t k = piece.around_begin; k < piece.around_end; ++k) mark_token(w, at, tokens_[around_[k]], pos);
+    return;
+  }
+  for (std::uint32_t k = piece.tokens_begin; k < piece.tokens_end; ++k) mark_token(w, at, tokens_[k], pos);
+}
+
+void Template::mark_token(CodeWriter& w, const BakedPlacement& at, const TokenInfo& info, Pos pos) {
+  Mark m;
+  m.offset = at.at(info.offset);
+  m.len = info.len;
+  m.pos = pos;
+  m.kind = mark_kind(info.kind);
+  m.delim = info.delim;
+  m.joint = info.joint;
+  m.raw = info.raw;
+  w.mark(m);
+}
+
+const Arg& Template::find_arg(std::initializer_list<Arg> args, std::string_view name) const {
+  for (const Arg& a : args) {
+    if (a.name == name) return a;
+  }
+  internal_stop("quote: no value for `$" + std::string(name) + "` in template `" + source_ + "`");
+}
+
+void Template::expand_at(TokenStream& out, std::initializer_list<Arg> args, Pos pos) const {
+  CodeWriter w(out);
+  w.reserve(text_.size() + 64);
+  const int depth_base = w.depth();
+  for (std::size_t p = 0; p < pieces_.size(); ++p) {
+    write_piece(w, pieces_[p], depth_base, pos);
+    if (p == holes_.size()) break;
+    const Arg& arg = find_arg(args, holes_[p]);
+    // Neither side of a placeholder fuses with the other into one operator.
+    w.unjoin_last();
+    if (arg.stream == nullptr) {
+      w.tokens(arg.tokens);
+    } else if (arg.stream->is_code()) {
+      w.code(*arg.stream);
     } else {
-      out.append(tok);
-      if (i + 1 < t.size() && t[i + 1].is_punct('$')) unjoin_last(out);
+      w.tokens(arg.stream->view());
     }
+    w.unjoin_last();
   }
 }
 
 TokenStream Template::expanded(std::initializer_list<Arg> args) const {
   TokenStream out;
   expand(out, args);
+  return out;
+}
+
+void quote(TokenStream& out, const Template& tmpl, std::initializer_list<Arg> args, Pos pos) {
+  tmpl.expand_at(out, args, pos != kCallSite ? pos : tmpl.pos());
+}
+
+TokenStream quoted(const Template& tmpl, std::initializer_list<Arg> args, Pos pos) {
+  TokenStream out;
+  quote(out, tmpl, args, pos);
   return out;
 }
 
@@ -70,12 +191,14 @@ TokenStream join(std::initializer_list<TokenView> parts, std::string_view sep) {
 
 TokenStream ident_tokens(std::string_view name, Pos pos) {
   TokenStream out;
+  out.write_as_code();  // a token buffer for one token would cost more
   out.ident(name, pos);
   return out;
 }
 
 TokenStream usize_literal(std::uint64_t value) {
   TokenStream out;
+  out.write_as_code();
   out.suffixed_int(value, "usize");
   return out;
 }

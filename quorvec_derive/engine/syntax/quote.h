@@ -1,41 +1,107 @@
 // Quasi-quoting builder: generated code written as the Rust text it produces.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <initializer_list>
+#include <string>
 #include <string_view>
+#include <vector>
 
+#include "syntax/code_writer.h"
 #include "syntax/token.h"
 
 namespace qv {
 
-/// A named placeholder value for quote(): `$name` in the template is replaced by `tokens`.
+/// A named placeholder value for quote(): `$name` in the template is replaced by
+/// the tokens of a view or of a stream (whose text is copied as it is).
 struct Arg {
   std::string_view name;
   TokenView tokens;
+  const TokenStream* stream = nullptr;
+
+  Arg(std::string_view n, TokenView v) : name(n), tokens(v) {}
+  Arg(std::string_view n, const TokenStream& s) : name(n), stream(&s) {}
 };
 
-/// A template lexed once and expanded many times, such as once per field.
+/// A template prepared once and expanded many times: lexed, printed into text
+/// pieces between its placeholders, with the groups that hold placeholders
+/// known. Expanding it writes text; nothing is lexed again.
 class Template {
  public:
-  /// Lexes the template; its own tokens will carry `pos`.
+  /// Prepares the template; its own tokens will carry `pos`. A template that does not lex is an internal stop.
   explicit Template(std::string_view text, Pos pos = kCallSite);
+  Template(const Template&) = delete;
+  Template& operator=(const Template&) = delete;
+
   /// Appends the template to out with each `$name` replaced by its argument.
-  void expand(TokenStream& out, std::initializer_list<Arg> args) const;
+  void expand(TokenStream& out, std::initializer_list<Arg> args) const { expand_at(out, args, pos_); }
   TokenStream expanded(std::initializer_list<Arg> args) const;
+  /// Appends the template with its own tokens at pos; an unknown placeholder is an internal stop.
+  void expand_at(TokenStream& out, std::initializer_list<Arg> args, Pos pos) const;
+  Pos pos() const { return pos_; }
 
  private:
-  std::string_view text_;
+  /// A template token as printed into its piece; offset is relative to the piece.
+  struct TokenInfo {
+    std::uint32_t offset = 0;
+    std::uint32_t len = 0;
+    TokenKind kind = TokenKind::Punct;
+    Delim delim = Delim::None;
+    bool joint = false;
+    bool raw = false;
+    bool holds_placeholder = false;  ///< Open or Close of a group with a placeholder inside.
+  };
+  /// The template's own tokens between two placeholders, printed.
+  struct Piece {
+    std::uint32_t begin = 0;  ///< Text in text_.
+    std::uint32_t end = 0;
+    std::uint32_t tokens_begin = 0;  ///< Tokens in tokens_.
+    std::uint32_t tokens_end = 0;
+    std::uint32_t around_begin = 0;  ///< Delimiters around placeholders, in around_.
+    std::uint32_t around_end = 0;
+    BakedText baked;  ///< All but the text, which is viewed into text_ when written.
+  };
+
+  void write_piece(CodeWriter& w, const Piece& piece, int depth_base, Pos pos) const;
+  static void mark_token(CodeWriter& w, const BakedPlacement& at, const TokenInfo& info, Pos pos);
+  const Arg& find_arg(std::initializer_list<Arg> args, std::string_view name) const;
+
+  std::string source_;
+  std::string text_;
+  std::vector<Piece> pieces_;  ///< One more than there are placeholders.
+  std::vector<std::string> holes_;
+  std::vector<TokenInfo> tokens_;
+  std::vector<std::uint32_t> around_;  ///< Indices in tokens_ of the delimiters of groups with placeholders.
   Pos pos_;
-  TokenStream tokens_;
 };
 
-/// Appends the template's tokens to out. Template tokens carry `pos`; `$name`
-/// is replaced by the tokens of the argument of that name, which keep theirs.
-/// A template that does not lex, or names an unknown placeholder, is an internal stop.
-void quote(TokenStream& out, std::string_view tmpl, std::initializer_list<Arg> args = {},
-           Pos pos = kCallSite);
+/// The text of a template literal as a template argument, for `_rust`.
+template <std::size_t N>
+struct TemplateLiteral {
+  char chars[N];
+  constexpr TemplateLiteral(const char (&s)[N]) { std::copy_n(s, N, chars); }  // NOLINT: from the literal
+  constexpr std::string_view view() const { return {chars, N - 1}; }
+};
 
+/// `"impl $Name {}"_rust`: the template of a literal, prepared on first use and
+/// immutable after that, like a constant whose value takes a moment to compute.
+template <TemplateLiteral S>
+const Template& operator""_rust() {
+  static const Template prepared(S.view());
+  return prepared;
+}
+
+/// Appends the template's tokens to out. Template tokens carry `pos` (or the
+/// template's own position); `$name` is replaced by the tokens of the argument
+/// of that name, which keep theirs. Naming an unknown placeholder is an internal stop.
+void quote(TokenStream& out, const Template& tmpl, std::initializer_list<Arg> args = {}, Pos pos = kCallSite);
 /// Returns the tokens of the template, as quote() would append them.
+TokenStream quoted(const Template& tmpl, std::initializer_list<Arg> args = {}, Pos pos = kCallSite);
+
+/// The same for template text prepared on each call: for text made at run time;
+/// a literal should be a `_rust` template, which is prepared once.
+void quote(TokenStream& out, std::string_view tmpl, std::initializer_list<Arg> args = {}, Pos pos = kCallSite);
 TokenStream quoted(std::string_view tmpl, std::initializer_list<Arg> args = {}, Pos pos = kCallSite);
 
 /// Joins parts with `sep` between them (no trailing separator).
@@ -47,7 +113,7 @@ TokenStream join_all(const Container& parts, std::string_view sep) {
   for (const auto& p : parts) {
     if (!first) out.punct(sep);
     first = false;
-    out.append(TokenView(p));
+    out.append(p);
   }
   return out;
 }

@@ -1,13 +1,260 @@
-// Token model: building and comparing flat token buffers.
+// Token model: token buffers with their own text storage, generated code written as text, spacing.
 #include "syntax/token.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 
+#include "syntax/code_writer.h"
+#include "syntax/parser.h"
 #include "syntax/result.h"
 
 namespace qv {
 
 void internal_stop(std::string message) { throw InternalStop{std::move(message)}; }
+
+// ---- spacing -----------------------------------------------------------------
+
+std::uint8_t TokenClass::word_bits(const Token& t) {
+  if (t.word != 0) return t.word;
+  std::uint8_t& bits = t.word;
+  bits = kClassified;
+  if (t.kind == TokenKind::Ident && !t.raw && is_keyword(t.text)) {
+    const std::string_view w = t.text;
+    bits |= kKeyword;
+    if (w == "self" || w == "Self" || w == "super" || w == "crate") bits |= kPathKeyword;
+    if (w == "fn" || w == "pub" || w == "_") bits |= kHugsGroups;
+    if (w == "const" || w == "mut") bits |= kConstOrMut;
+  }
+  return bits;
+}
+
+TokenClass TokenClass::of(const Token& t) {
+  TokenClass c;
+  c.kind = t.kind;
+  c.delim = t.delim;
+  c.punct = t.punct;
+  c.joint = t.joint;
+  if (t.kind == TokenKind::Ident) {
+    const std::uint8_t bits = word_bits(t);
+    c.keyword = (bits & kKeyword) != 0;
+    c.path_keyword = (bits & kPathKeyword) != 0;
+    c.hugs_groups = (bits & kHugsGroups) != 0;
+    c.const_or_mut = (bits & kConstOrMut) != 0;
+  }
+  return c;
+}
+
+namespace {
+
+bool is_macro_name(const TokenClass& t) { return t.kind == TokenKind::Ident && !t.keyword; }
+
+bool is_plain_keyword(const TokenClass& t) { return t.keyword && !t.path_keyword; }
+
+/// `a < b` follows an operand that cannot take generics; anything else opens them.
+bool opens_generics(const TokenClass& prev) {
+  return prev.kind != TokenKind::Literal && prev.kind != TokenKind::Close;
+}
+
+/// Whether a token after prev starts an operand, so that `*`, `-` or `!` there is unary.
+bool starts_operand(const TokenClass* prev) {
+  if (!prev || prev->kind == TokenKind::Open) return true;
+  if (prev->kind == TokenKind::Punct) return !prev->is_punct('?');
+  return is_plain_keyword(*prev);
+}
+
+/// Keywords that a parenthesis or bracket keeps apart from (`let (a, b)`, `in [..]`), unlike calls.
+bool keyword_before_group(const TokenClass& a) { return is_plain_keyword(a) && !a.hugs_groups; }
+
+/// Cases where dropping the space would change how the text lexes.
+bool must_separate(const TokenClass& a, const TokenClass& b) {
+  if (a.is_word() && b.is_word()) return true;
+  // A lifetime's `'` does not join what precedes it, so `<'a` keeps `<` alone.
+  if (a.kind == TokenKind::Punct && b.kind == TokenKind::Punct && !a.joint && !b.is_punct('\'')) return true;
+  if (a.is_punct('/') && (b.is_punct('/') || b.is_punct('*'))) return true;
+  if (a.is_word() && (b.is_punct('#') || b.is_punct('\''))) return true;
+  if (a.kind == TokenKind::Literal && b.is_punct('.')) return true;
+  return false;
+}
+
+/// `f(x)`, `a[i]`, `#[attr]`, `Vec<[u8]>` hug their parenthesis or bracket.
+bool opens_apart(const TokenClass& a) {
+  if (keyword_before_group(a) || (a.kind == TokenKind::Open && a.delim == Delim::Brace)) return true;
+  return !(a.kind == TokenKind::Ident || a.kind == TokenKind::Close || a.kind == TokenKind::Open ||
+           a.is_punct('>') || a.is_punct('<') || a.is_punct('&') || a.is_punct('*') || a.is_punct('#') ||
+           a.is_punct('!'));
+}
+
+}  // namespace
+
+bool Spacer::space_between(const TokenClass& a, const TokenClass& b) const {
+  if (must_separate(a, b)) return true;
+  if (a.kind == TokenKind::Punct && a.joint) return false;  // a space would split the operator
+  if (b.is_punct('!') && !b.joint && is_macro_name(a)) return false;  // `name!(...)`, `macro_rules! m`
+  return looks_better_spaced(a, b);
+}
+
+void Spacer::note(const TokenClass& t, const TokenClass* prev) {
+  after_path_sep_ = t.is_punct(':') && prev && prev->is_punct(':') && prev->joint;
+  macro_bang_ = t.is_punct('!') && !t.joint && prev && is_macro_name(*prev);
+  arrow_ = t.is_punct('>') && prev && prev->is_punct('-') && prev->joint;
+  unary_ = !macro_bang_ && (t.is_punct('*') || t.is_punct('-') || t.is_punct('!')) && starts_operand(prev);
+  if (t.is_punct('<')) {
+    generic_lt_ = prev && opens_generics(*prev);
+    if (generic_lt_) ++angle_depth_;
+  } else if (t.is_punct('>') && angle_depth_ > 0 && !arrow_) {
+    --angle_depth_;
+  }
+}
+
+bool Spacer::looks_better_spaced(const TokenClass& a, const TokenClass& b) const {
+  if (after_path_sep_ || unary_) return false;
+  if (macro_bang_) return !(b.kind == TokenKind::Open && b.delim != Delim::Brace);
+  if (arrow_) return true;
+  if (a.is_punct('*') && b.const_or_mut) return false;
+  if (b.is_punct(',') || b.is_punct(';') || b.is_punct('.') || b.is_punct('?')) return false;
+  if (a.is_punct('.') || a.is_punct('#') || a.is_punct('$') || a.is_punct('&')) return false;
+  if (b.is_punct(':')) return !(a.is_word() || a.is_punct('>') || a.kind == TokenKind::Close);
+  if (b.kind == TokenKind::Open && b.delim != Delim::Brace) return opens_apart(a);
+  if (a.is_punct('<') && generic_lt_) return false;
+  if (b.is_punct('<')) return !(a.kind == TokenKind::Ident || a.kind == TokenKind::Close);
+  if (b.is_punct('>') && angle_depth_ > 0) return false;
+  if (a.is_punct('!')) return b.kind == TokenKind::Open;
+  if (a.kind == TokenKind::Open) return a.delim == Delim::Brace && b.kind != TokenKind::Close;
+  if (b.kind == TokenKind::Close) return b.delim == Delim::Brace;
+  return true;
+}
+
+void append_token_text(std::string& out, const Token& t) {
+  switch (t.kind) {
+    case TokenKind::Ident:
+      if (t.raw) out += "r#";
+      out.append(t.text.data(), t.text.size());
+      break;
+    case TokenKind::Literal: out.append(t.text.data(), t.text.size()); break;
+    case TokenKind::Punct: out += t.punct; break;
+    case TokenKind::Open:
+      if (t.delim == Delim::Paren) out += '(';
+      if (t.delim == Delim::Brace) out += '{';
+      if (t.delim == Delim::Bracket) out += '[';
+      break;
+    case TokenKind::Close:
+      if (t.delim == Delim::Paren) out += ')';
+      if (t.delim == Delim::Brace) out += '}';
+      if (t.delim == Delim::Bracket) out += ']';
+      break;
+  }
+}
+
+// ---- the stream ----------------------------------------------------------------
+
+TokenStream::TokenStream(const TokenStream& other)
+    : form_(other.form_),
+      code_(other.code_),
+      spacer_(other.spacer_),
+      first_(other.first_),
+      last_(other.last_),
+      has_last_(other.has_last_) {
+  tokens_.reserve(other.tokens_.size());
+  for (const Token& t : other.tokens_) push(t);
+}
+
+TokenStream& TokenStream::operator=(const TokenStream& other) {
+  if (this != &other) {
+    TokenStream copy(other);
+    *this = std::move(copy);
+  }
+  return *this;
+}
+
+TokenStream::~TokenStream() = default;
+
+const std::vector<Token>& TokenStream::records() const {
+  if (form_ == Form::Tokens) return tokens_;
+  if (!lexed_) lexed_ = std::make_unique<TokenStream>(tokens_of_code(code_));
+  return lexed_->tokens_;
+}
+
+void TokenStream::to_tokens() {
+  if (form_ == Form::Tokens) return;
+  TokenStream tokens = lexed_ ? std::move(*lexed_) : tokens_of_code(code_);
+  *this = std::move(tokens);
+}
+
+void TokenStream::to_text() {
+  if (form_ == Form::Text) return;
+  std::vector<Token> old = std::move(tokens_);
+  TextStore old_store = std::move(store_);  // holds the texts of old until they are written
+  *this = TokenStream();
+  form_ = Form::Text;
+  CodeWriter(*this).tokens(TokenView{old.data(), old.size()});
+}
+
+TokenText TokenStream::keep(std::string_view s) {
+  if (s.empty()) return {};
+  if (s.size() > store_.left) {
+    const std::size_t grown = store_.chunks.empty() ? 64 : 2 * store_.size;
+    store_.size = std::max(grown, s.size());
+    store_.chunks.push_back(std::make_unique<char[]>(store_.size));
+    store_.free = store_.chunks.back().get();
+    store_.left = store_.size;
+  }
+  char* at = store_.free;
+  std::memcpy(at, s.data(), s.size());
+  store_.free += s.size();
+  store_.left -= s.size();
+  return TokenText(at, s.size());
+}
+
+void TokenStream::push(const Token& t) {
+  tokens_.push_back(t);
+  tokens_.back().text = keep(t.text);
+}
+
+void TokenStream::reserve(std::size_t n, std::size_t text_bytes) {
+  if (form_ != Form::Tokens) return;
+  tokens_.reserve(n);
+  if (text_bytes > store_.left) {
+    store_.size = text_bytes;
+    store_.chunks.push_back(std::make_unique<char[]>(store_.size));
+    store_.free = store_.chunks.back().get();
+    store_.left = store_.size;
+  }
+}
+
+void TokenStream::clear() { *this = TokenStream(); }
+
+void TokenStream::append(TokenView v) {
+  if (form_ == Form::Text) {
+    CodeWriter(*this).tokens(v);
+    return;
+  }
+  tokens_.reserve(tokens_.size() + v.size());
+  for (const Token& t : v) push(t);
+}
+
+void TokenStream::append(const Token& t) {
+  if (form_ == Form::Text) {
+    CodeWriter(*this).token(t);
+    return;
+  }
+  push(t);
+}
+
+void TokenStream::append(const TokenStream& s) {
+  if (&s == this) {
+    TokenStream copy(s);
+    append(copy);
+    return;
+  }
+  if (s.form_ == Form::Tokens) {
+    append(s.view());
+  } else if (form_ == Form::Tokens && tokens_.empty()) {
+    *this = s;
+  } else {
+    CodeWriter(*this).code(s);
+  }
+}
 
 void TokenStream::ident(std::string_view name, Pos pos, bool raw) {
   Token t;
@@ -15,7 +262,7 @@ void TokenStream::ident(std::string_view name, Pos pos, bool raw) {
   t.raw = raw;
   t.pos = pos;
   t.text = name;
-  tokens_.push_back(std::move(t));
+  append(t);
 }
 
 void TokenStream::punct(std::string_view chars, Pos pos) {
@@ -25,7 +272,7 @@ void TokenStream::punct(std::string_view chars, Pos pos) {
     t.punct = chars[i];
     t.joint = i + 1 < chars.size();
     t.pos = pos;
-    tokens_.push_back(std::move(t));
+    append(t);
   }
 }
 
@@ -34,7 +281,7 @@ void TokenStream::literal(std::string_view source_text, Pos pos) {
   t.kind = TokenKind::Literal;
   t.pos = pos;
   t.text = source_text;
-  tokens_.push_back(std::move(t));
+  append(t);
 }
 
 void TokenStream::string_literal(std::string_view value, Pos pos) { literal(quote_string(value), pos); }
@@ -50,16 +297,22 @@ std::size_t TokenStream::open_group(Delim d, Pos pos) {
   t.kind = TokenKind::Open;
   t.delim = d;
   t.pos = pos;
-  tokens_.push_back(std::move(t));
-  return tokens_.size() - 1;
+  append(t);
+  return form_ == Form::Text ? code_.marks.size() - 1 : tokens_.size() - 1;
 }
 
 void TokenStream::close_group(std::size_t handle) {
   Token t;
   t.kind = TokenKind::Close;
+  if (form_ == Form::Text) {
+    t.delim = code_.marks[handle].delim;
+    t.pos = code_.marks[handle].pos;
+    append(t);
+    return;
+  }
   t.delim = tokens_[handle].delim;
   t.pos = tokens_[handle].pos;
-  tokens_.push_back(std::move(t));
+  push(t);
   tokens_[handle].extent = static_cast<std::uint32_t>(tokens_.size() - handle);
 }
 
@@ -69,9 +322,220 @@ void TokenStream::group(Delim d, TokenView inner, Pos pos) {
   close_group(h);
 }
 
+void TokenStream::group(Delim d, const TokenStream& inner, Pos pos) {
+  std::size_t h = open_group(d, pos);
+  append(inner);
+  close_group(h);
+}
+
+std::vector<Token>& TokenStream::raw_tokens() {
+  to_tokens();
+  return tokens_;
+}
+
+const Code& TokenStream::code() {
+  to_text();
+  return code_;
+}
+
+Code TokenStream::take_code() {
+  to_text();
+  Code out = std::move(code_);
+  *this = TokenStream();
+  return out;
+}
+
+void TokenStream::note_error(std::string message, Pos pos) {
+  to_text();
+  code_.errors.emplace_back(std::move(message), pos);
+}
+
+// ---- writing code ----------------------------------------------------------------
+
+CodeWriter::CodeWriter(TokenStream& out) : out_(out) {
+  out_.to_text();
+  out_.lexed_.reset();
+}
+
+std::uint32_t CodeWriter::space_for(const TokenClass& c) {
+  if (out_.has_last_ && out_.spacer_.space_between(out_.last_, c)) out_.code_.text += ' ';
+  return size();
+}
+
+void CodeWriter::noted(const TokenClass& c) {
+  out_.spacer_.note(c, out_.has_last_ ? &out_.last_ : nullptr);
+  if (!out_.has_last_) out_.first_ = c;
+  out_.last_ = c;
+  out_.has_last_ = true;
+}
+
+std::uint32_t CodeWriter::plain(const TokenClass& c, std::string_view text) {
+  std::uint32_t at = space_for(c);
+  out_.code_.text += text;
+  noted(c);
+  return at;
+}
+
+void CodeWriter::unjoin_last() {
+  if (!out_.has_last_ || out_.last_.kind != TokenKind::Punct) return;
+  out_.last_.joint = false;
+  std::vector<Mark>& marks = out_.code_.marks;
+  if (!marks.empty() && marks.back().kind == Mark::Kind::Punct && marks.back().offset + marks.back().len == size())
+    marks.back().joint = false;
+}
+
+void CodeWriter::leaf(const Token& t, bool marked) {
+  const TokenClass c = TokenClass::of(t);
+  const std::uint32_t at = space_for(c);
+  append_token_text(out_.code_.text, t);
+  noted(c);
+  if (!marked) return;
+  Mark m;
+  m.offset = at;
+  m.len = size() - at;
+  m.pos = t.pos;
+  m.kind = t.kind == TokenKind::Ident ? Mark::Kind::Ident
+           : t.kind == TokenKind::Punct ? Mark::Kind::Punct
+                                        : Mark::Kind::Literal;
+  m.joint = t.joint;
+  m.raw = t.raw;
+  m.from_input = t.from_input;
+  mark(m);
+}
+
+void CodeWriter::token(const Token& t) {
+  if (t.kind != TokenKind::Open && t.kind != TokenKind::Close) {
+    leaf(t, t.pos != kCallSite || t.from_input);
+    return;
+  }
+  Mark m;
+  m.kind = t.kind == TokenKind::Open ? Mark::Kind::Open : Mark::Kind::Close;
+  m.delim = t.delim;
+  m.pos = t.pos;
+  m.from_input = t.from_input;
+  if (t.delim == Delim::None) {  // prints nothing; spacing looks through it
+    m.offset = size();
+    mark(m);
+    return;
+  }
+  const TokenClass c = TokenClass::of(t);
+  m.offset = space_for(c);
+  m.len = 1;
+  append_token_text(out_.code_.text, t);
+  noted(c);
+  mark(m);
+}
+
+bool CodeWriter::pristine(TokenView v, std::size_t i) {
+  const std::size_t end = v.next(i);
+  Pos expect = v[i].pos;
+  for (std::size_t k = i; k < end; ++k, ++expect) {
+    const Token& u = v[k];
+    if (u.kind == TokenKind::Close) continue;  // takes a handle, shares its group's position
+    if (!u.from_input || u.pos != expect) return false;
+    if (u.kind == TokenKind::Open && u.delim == Delim::None) return false;  // no text to carry it
+  }
+  return true;
+}
+
+void CodeWriter::tokens(TokenView v) {
+  for (std::size_t i = 0; i < v.size();) {
+    const Token& t = v[i];
+    const std::size_t end = v.next(i);
+    // A joint punct no longer followed by what it joined stands alone; rustc's own would still join.
+    const bool loose_joint = t.kind == TokenKind::Punct && t.joint &&
+                             (end == v.size() || !v[end].from_input || v[end].pos != t.pos + 1);
+    if (t.kind == TokenKind::Close || loose_joint || !pristine(v, i)) {
+      token(t);
+      ++i;
+      continue;
+    }
+    std::uint32_t start = size();
+    for (std::size_t k = i; k < end; ++k) {
+      const TokenClass c = TokenClass::of(v[k]);
+      const std::uint32_t at = space_for(c);
+      if (k == i) start = at;
+      append_token_text(out_.code_.text, v[k]);
+      noted(c);
+    }
+    const auto count = static_cast<std::uint32_t>(end - i);
+    std::vector<Mark>& marks = out_.code_.marks;
+    if (!marks.empty()) {
+      Mark& run = marks.back();
+      const std::uint32_t run_end = run.offset + run.len;
+      const bool adjacent = start == run_end || (start == run_end + 1 && out_.code_.text[run_end] == ' ');
+      if (run.kind == Mark::Kind::Input && adjacent && run.pos + run.count == t.pos) {
+        run.len = size() - run.offset;
+        run.count += count;
+        i = end;
+        continue;
+      }
+    }
+    Mark m;
+    m.offset = start;
+    m.len = size() - start;
+    m.pos = t.pos;
+    m.count = count;
+    m.kind = Mark::Kind::Input;
+    m.from_input = true;
+    mark(m);
+    i = end;
+  }
+}
+
+void CodeWriter::code(const TokenStream& other) {
+  const Code& c = other.code_;
+  if (other.has_last_) space_for(other.first_);
+  const std::uint32_t base = size();
+  out_.code_.text += c.text;
+  for (Mark m : c.marks) {
+    m.offset += base;
+    mark(m);
+  }
+  out_.code_.errors.insert(out_.code_.errors.end(), c.errors.begin(), c.errors.end());
+  if (!other.has_last_) return;
+  const int depth = out_.spacer_.angle_depth();
+  out_.spacer_ = other.spacer_;
+  out_.spacer_.set_angle_depth(depth + other.spacer_.angle_depth());
+  if (!out_.has_last_) out_.first_ = other.first_;
+  out_.last_ = other.last_;
+  out_.has_last_ = true;
+}
+
+BakedPlacement CodeWriter::baked(const BakedText& b, int depth_base) {
+  BakedPlacement p;
+  p.start = space_for(b.first);
+  if (!b.has_second || !b.second_depends_on_prev) {
+    // The text is written as it was printed; only its first space is decided here.
+    p.first_len = static_cast<std::uint32_t>(b.text.size());
+    out_.code_.text.append(b.text);
+    if (!b.has_second) {
+      noted(b.first);
+      return p;
+    }
+    if (!out_.has_last_) out_.first_ = b.first;
+    out_.has_last_ = true;
+  } else {
+    p.first_len = b.first_len;
+    out_.code_.text.append(b.text.substr(0, b.first_len));
+    noted(b.first);
+    const bool space = out_.spacer_.space_between(b.first, b.second);
+    if (space) out_.code_.text += ' ';
+    p.shift = static_cast<std::int64_t>(size()) - static_cast<std::int64_t>(p.start + b.second_begin);
+    out_.code_.text.append(b.text.substr(b.second_begin));
+  }
+  out_.spacer_ = b.end;
+  out_.spacer_.set_angle_depth(depth_base + b.end.angle_depth());
+  out_.last_ = b.last;
+  return p;
+}
+
+// ---- token buffers -----------------------------------------------------------------
+
 TokenStream copy_without(TokenView v, const std::vector<std::pair<std::size_t, std::size_t>>& cut) {
   TokenStream out;
   out.reserve(v.size());
+  std::vector<Token>& tokens = out.raw_tokens();
   std::vector<std::size_t> open;  // indices in out of groups still open
   std::size_t next_cut = 0;
   for (std::size_t i = 0; i < v.size();) {
@@ -81,16 +545,19 @@ TokenStream copy_without(TokenView v, const std::vector<std::pair<std::size_t, s
       continue;
     }
     const Token& t = v[i];
+    out.append(t);
     if (t.kind == TokenKind::Open) {
-      open.push_back(out.size());
-      out.append(t);
+      open.push_back(tokens.size() - 1);
     } else if (t.kind == TokenKind::Close) {
       std::size_t h = open.back();
       open.pop_back();
-      out.append(t);
-      out.raw_tokens()[h].extent = static_cast<std::uint32_t>(out.size() - h);
-    } else {
-      out.append(t);
+      auto extent = static_cast<std::uint32_t>(tokens.size() - h);
+      if (extent != tokens[h].extent) {
+        // What is left of the group is not the group that came in.
+        tokens[h].from_input = false;
+        tokens.back().from_input = false;
+      }
+      tokens[h].extent = extent;
     }
     ++i;
   }

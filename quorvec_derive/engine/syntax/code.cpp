@@ -1,0 +1,103 @@
+// Generated code back to tokens: its text lexed once, positions restored from its marks.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "syntax/lexer.h"
+#include "syntax/result.h"
+#include "syntax/token.h"
+
+namespace qv {
+namespace {
+
+/// Gives the k-th token of an Input run its handle; a Close shares its group's.
+class RunPositions {
+ public:
+  explicit RunPositions(Pos first) : next_(first) {}
+  Pos take(const Token& t) {
+    Pos p = next_++;
+    if (t.kind == TokenKind::Open) open_.push_back(p);
+    if (t.kind != TokenKind::Close || open_.empty()) return p;
+    p = open_.back();
+    open_.pop_back();
+    return p;
+  }
+
+ private:
+  Pos next_;
+  std::vector<Pos> open_;
+};
+
+Token delimiter(const Mark& m) {
+  Token t;
+  t.kind = m.kind == Mark::Kind::Open ? TokenKind::Open : TokenKind::Close;
+  t.delim = m.delim;
+  t.pos = m.pos;
+  t.from_input = m.from_input;
+  return t;
+}
+
+/// Sets the extent of every Open token from where its Close is.
+void fix_extents(std::vector<Token>& tokens) {
+  std::vector<std::size_t> open;
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    if (tokens[i].kind == TokenKind::Open) open.push_back(i);
+    if (tokens[i].kind != TokenKind::Close) continue;
+    if (open.empty()) internal_stop("generated code closes a group it never opened");
+    tokens[open.back()].extent = static_cast<std::uint32_t>(i + 1 - open.back());
+    open.pop_back();
+  }
+  if (!open.empty()) internal_stop("generated code leaves a group open");
+}
+
+}  // namespace
+
+TokenStream tokens_of_code(const Code& code) {
+  std::vector<std::uint32_t> offsets;
+  LexResult lexed = lex(code.text, nullptr, kCallSite, &offsets);
+  if (!lexed.ok) internal_stop("generated code does not lex: " + lexed.error.message + "\n" + code.text);
+  TokenStream out = std::move(lexed.tokens);
+  std::vector<Token>& tokens = out.raw_tokens();
+  const bool invisible_groups = std::any_of(code.marks.begin(), code.marks.end(), [](const Mark& m) {
+    return (m.kind == Mark::Kind::Open || m.kind == Mark::Kind::Close) && m.delim == Delim::None;
+  });
+  // Invisible delimiters have no text to lex: they go in between the lexed tokens.
+  std::vector<Token> merged;
+  if (invisible_groups) merged.reserve(tokens.size() + code.marks.size());
+  std::size_t j = 0;  // next lexed token
+  auto keep_until = [&](std::uint32_t offset) {
+    for (; j < tokens.size() && offsets[j] < offset; ++j)
+      if (invisible_groups) merged.push_back(tokens[j]);
+  };
+  auto place = [&](const Token& t) {
+    if (invisible_groups) merged.push_back(t);
+  };
+  for (const Mark& m : code.marks) {
+    keep_until(m.offset);
+    if ((m.kind == Mark::Kind::Open || m.kind == Mark::Kind::Close) && m.delim == Delim::None) {
+      merged.push_back(delimiter(m));
+      continue;
+    }
+    if (j >= tokens.size() || offsets[j] != m.offset) internal_stop("a mark of generated code is not on a token");
+    if (m.kind == Mark::Kind::Input) {
+      RunPositions positions(m.pos);
+      for (; j < tokens.size() && offsets[j] < m.offset + m.len; ++j) {
+        tokens[j].pos = positions.take(tokens[j]);
+        tokens[j].from_input = true;
+        place(tokens[j]);
+      }
+      continue;
+    }
+    Token& t = tokens[j++];
+    t.pos = m.pos;
+    t.from_input = m.from_input;
+    if (t.kind == TokenKind::Punct) t.joint = m.joint;
+    place(t);
+  }
+  keep_until(static_cast<std::uint32_t>(code.text.size()));
+  if (invisible_groups) tokens = std::move(merged);  // the texts stay in out's storage
+  fix_extents(tokens);
+  return out;
+}
+
+}  // namespace qv

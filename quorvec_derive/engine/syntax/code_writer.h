@@ -1,0 +1,77 @@
+// Writing generated code as text: spacing, marks for positioned tokens, whole input trees as runs.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "syntax/token.h"
+
+namespace qv {
+
+/// Text that was printed once and is written many times, such as a piece of a
+/// template: its first two tokens are spaced again against what precedes them.
+struct BakedText {
+  std::string_view text;
+  TokenClass first;
+  std::uint32_t first_len = 0;     ///< Bytes of the first token's text.
+  bool has_second = false;
+  /// The space between the first two tokens depends on what precedes the first (`:`, `!`, `<`, `>`, `*`, `-`).
+  bool second_depends_on_prev = false;
+  TokenClass second;
+  std::uint32_t second_begin = 0;  ///< Where the second token's text starts.
+  TokenClass last;
+  Spacer end;                      ///< State after the last token, depth relative to depth_base.
+};
+
+/// Where the bytes of a BakedText landed: offset x of the baked text is now at_(x).
+struct BakedPlacement {
+  std::uint32_t start = 0;
+  std::uint32_t first_len = 0;
+  std::int64_t shift = 0;  ///< Added to offsets from the second token on.
+  std::uint32_t at(std::uint32_t x) const {
+    return static_cast<std::uint32_t>(x < first_len ? start + x : static_cast<std::int64_t>(start + x) + shift);
+  }
+};
+
+/// Appends generated code to a stream, which becomes (or stays) a text stream.
+class CodeWriter {
+ public:
+  explicit CodeWriter(TokenStream& out);
+
+  /// One token: spacing, its text, and a mark when it has a position or comes from the input.
+  void token(const Token& t);
+  /// Tokens of a view; unmodified input trees become Input runs, other groups get marked delimiters.
+  void tokens(TokenView v);
+  /// The code of another text stream.
+  void code(const TokenStream& other);
+  /// Baked text; depth_base is the angle depth where the text's own depth counts from.
+  BakedPlacement baked(const BakedText& b, int depth_base);
+
+  /// A token written without a mark; returns the offset of its text.
+  std::uint32_t plain(const TokenClass& c, std::string_view text);
+  void mark(const Mark& m) {
+    if (out_.code_.marks.capacity() == 0) out_.code_.marks.reserve(8);
+    out_.code_.marks.push_back(m);
+  }
+  /// Makes room for `bytes` more text.
+  void reserve(std::size_t bytes) { out_.code_.text.reserve(out_.code_.text.size() + bytes); }
+  /// Makes the last token, if a punct, stand alone: nothing written next joins it.
+  void unjoin_last();
+  int depth() const { return out_.spacer_.angle_depth(); }
+  std::uint32_t size() const { return static_cast<std::uint32_t>(out_.code_.text.size()); }
+
+ private:
+  /// The space before a token of class c, if one is due; returns where the token starts.
+  std::uint32_t space_for(const TokenClass& c);
+  void noted(const TokenClass& c);
+  void leaf(const Token& t, bool marked);
+  /// Whether the subtree at i is unmodified input that rustc can get back as it came.
+  static bool pristine(TokenView v, std::size_t i);
+
+  TokenStream& out_;
+};
+
+/// The text of a token as the printer writes it (`r#` for raw identifiers; nothing for invisible delimiters).
+void append_token_text(std::string& out, const Token& t);
+
+}  // namespace qv
