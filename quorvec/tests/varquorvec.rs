@@ -129,7 +129,7 @@ fn corrupted_indexes_are_rejected() {
         VarQuorSlice::<str>::parse_bytes(bytes).map(|s| s.iter().collect())
     }
     let parse = UleError::parse::<VarQuorSlice<str>>();
-    let length = |len| UleError::length::<VarQuorSlice<str>>(len);
+    let length = |len| UleError::invalid_length::<VarQuorSlice<str>>(len);
     let cases: &[(&[u8], UleError)] = &[
         (&[0, 0], parse.clone()),   // a count of 0 is not the empty list
         (&[1], length(1)),          // half a count
@@ -151,7 +151,7 @@ fn corrupted_indexes_are_rejected() {
     let huge = [0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0];
     assert_eq!(
         VarQuorSlice::<[u8], Index32>::parse_bytes(&huge).err(),
-        Some(UleError::length::<VarQuorSlice<[u8], Index32>>(8))
+        Some(UleError::invalid_length::<VarQuorSlice<[u8], Index32>>(8))
     );
 }
 

@@ -119,7 +119,7 @@ fn slices_reject_what_their_elements_reject() {
         ),
         (
             <[[u8; 0]]>::validate_bytes(&[0]),
-            UleError::length::<[u8; 0]>(1),
+            UleError::invalid_length::<[u8; 0]>(1),
         ),
         (
             <[bool]>::validate_bytes(&[1, 0, 2]),

@@ -118,6 +118,6 @@ pub(crate) fn check_len<T: 'static>(len: usize) -> Result<(), UleError> {
     if len.is_multiple_of(size_of::<T>()) {
         Ok(())
     } else {
-        Err(UleError::length::<T>(len))
+        Err(UleError::invalid_length::<T>(len))
     }
 }

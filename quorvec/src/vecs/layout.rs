@@ -33,7 +33,7 @@ impl Malformed {
     /// The error reported for a `len`-byte buffer read as an `Owner`.
     pub(crate) fn error<Owner: ?Sized + 'static>(self, len: usize) -> UleError {
         match self {
-            Malformed::Length => UleError::length::<Owner>(len),
+            Malformed::Length => UleError::invalid_length::<Owner>(len),
             Malformed::Offsets => UleError::parse::<Owner>(),
         }
     }

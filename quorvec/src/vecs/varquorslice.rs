@@ -152,7 +152,7 @@ fn validate_structure<F: VarQuorVecFormat, Owner: ?Sized + 'static>(
     let Some((count, items)) = bytes.split_at_checked(F::WIDTH) else {
         return match bytes.is_empty() {
             true => Ok(0),
-            false => Err(UleError::length::<Owner>(bytes.len())),
+            false => Err(UleError::invalid_length::<Owner>(bytes.len())),
         };
     };
     let count = F::read(count);
