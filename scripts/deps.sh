@@ -7,7 +7,7 @@ TOOLS=(cmake g++ make libgtest-dev libbenchmark-dev)
 # Crates the Rust tests use, served by Debian as a local cargo registry.
 CRATES=(librust-trybuild-dev librust-serde-dev librust-serde-json-dev
         librust-syn-dev librust-quote-dev librust-proc-macro2-dev
-        librust-bincode-dev librust-serde-test-dev)
+        librust-bincode-dev librust-serde-test-dev librust-criterion-dev)
 # Real-world Rust sources that the lexer and parser are run over.
 CORPUS=(librust-regex-dev librust-rand-dev librust-libc-dev librust-bitflags-dev
         librust-log-dev librust-itertools-dev librust-memchr-dev librust-smallvec-dev

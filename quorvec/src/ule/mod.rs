@@ -9,6 +9,7 @@ mod encode;
 mod error;
 mod multi;
 mod plain;
+pub(crate) mod utf8;
 mod varule;
 
 pub use chars::CharULE;

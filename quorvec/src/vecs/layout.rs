@@ -13,6 +13,7 @@
 use core::ops::Range;
 
 use super::format::VarQuorVecFormat;
+use crate::ule::utf8::{self, Utf8};
 use crate::ule::UleError;
 
 /// Bytes taken by the index of `count` items, or `None` if that overflows.
@@ -49,15 +50,44 @@ pub(crate) fn validate<F: VarQuorVecFormat>(count: usize, bytes: &[u8]) -> Resul
     }
     let index = index_len::<F>(count).filter(|&len| len <= bytes.len());
     let (index, data) = bytes.split_at(index.ok_or(Malformed::Length)?);
-    let mut previous = 0;
-    for entry in index.chunks_exact(F::WIDTH) {
-        let start = F::read(entry);
-        if start < previous || start > data.len() {
-            return Err(Malformed::Offsets);
-        }
-        previous = start;
+    // Offsets that never decrease and end within the data all lie within it.
+    // Comparing each entry with the next, without an early exit, vectorises.
+    let entries = index.chunks_exact(F::WIDTH);
+    let next = index
+        .get(F::WIDTH..)
+        .unwrap_or_default()
+        .chunks_exact(F::WIDTH);
+    let ordered = entries
+        .zip(next)
+        .fold(true, |ordered, (a, b)| ordered & (F::read(a) <= F::read(b)));
+    let last = index.rchunks_exact(F::WIDTH).next().map_or(0, F::read);
+    match ordered && last <= data.len() {
+        true => Ok(()),
+        false => Err(Malformed::Offsets),
     }
-    Ok(())
+}
+
+/// Whether every item of a buffer that passed `validate::<F>(count, bytes)`,
+/// with `count >= 1`, is UTF-8.
+///
+/// The items lie back to back and cover the data, so they are each UTF-8
+/// exactly when the data is and every start offset falls on a char boundary.
+/// One pass over the data is much faster than one per item when items are
+/// short, and data that is all ASCII needs no offset checked.
+pub(crate) fn items_are_utf8<F: VarQuorVecFormat>(count: usize, bytes: &[u8]) -> bool {
+    let index = index_len::<F>(count).expect("checked by validate");
+    let (index, data) = bytes.split_at(index);
+    match utf8::check(data) {
+        Utf8::Ascii => true,
+        Utf8::Invalid => false,
+        // `validate` bounded every offset by the data length, which is a
+        // boundary too; below it, a boundary is any byte but a continuation
+        // byte (0b10xx_xxxx). `fold` keeps the loop free of early exits.
+        Utf8::Valid => index.chunks_exact(F::WIDTH).fold(true, |all, entry| {
+            let byte = data.get(F::read(entry)).copied().unwrap_or(0);
+            all & ((byte as i8) >= -0x40)
+        }),
+    }
 }
 
 /// The range of item `i` within `bytes`.

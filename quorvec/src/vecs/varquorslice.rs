@@ -1,5 +1,6 @@
 //! `VarQuorSlice`: a list of variable-size values in one buffer, read in place.
 
+use core::any::TypeId;
 use core::cmp::Ordering;
 use core::fmt;
 use core::hash::{Hash, Hasher};
@@ -168,8 +169,9 @@ fn validate_structure<F: VarQuorVecFormat, Owner: ?Sized + 'static>(
 // length of `bytes`. `validate_bytes` accepts a buffer only if its count and
 // index are consistent (every element range lies in the buffer, so the
 // unchecked reads of `get_unchecked` stay in bounds) and every element is a
-// valid `T`, which is what the element casts rely on. The bytes of any list
-// are such a buffer.
+// valid `T`, which is what the element casts rely on (for `str`, checked as
+// UTF-8 data split at char boundaries, which is the same condition). The
+// bytes of any list are such a buffer.
 unsafe impl<T: VarULE + ?Sized, F: VarQuorVecFormat> VarULE for VarQuorSlice<T, F> {
     fn validate_bytes(bytes: &[u8]) -> Result<(), UleError> {
         let count = validate_structure::<F, Self>(bytes)?;
@@ -177,6 +179,13 @@ unsafe impl<T: VarULE + ?Sized, F: VarQuorVecFormat> VarULE for VarQuorSlice<T, 
             return Ok(());
         }
         let items = &bytes[F::WIDTH..];
+        // Folded away after monomorphisation: lists of `str` check their text in one pass.
+        if TypeId::of::<T>() == TypeId::of::<str>() {
+            return match layout::items_are_utf8::<F>(count, items) {
+                true => Ok(()),
+                false => Err(UleError::parse::<str>()),
+            };
+        }
         for i in 0..count {
             // SAFETY: `items` has just passed `layout::validate` for `count`
             // items, and `i < count`.
