@@ -2,7 +2,7 @@
 
 use core::mem::size_of_val;
 
-use super::utf8::{self, Utf8};
+use super::utf8;
 use super::{UleError, ULE};
 
 /// A type, usually unsized, whose values are read in place from a byte slice.
@@ -111,9 +111,9 @@ pub(crate) fn with_data_ptr<T: ?Sized>(mut ptr: *mut T, data: *mut u8) -> *mut T
 unsafe impl VarULE for str {
     #[inline]
     fn validate_bytes(bytes: &[u8]) -> Result<(), UleError> {
-        match utf8::check(bytes) {
-            Utf8::Ascii | Utf8::Valid => Ok(()),
-            Utf8::Invalid => Err(UleError::parse::<str>()),
+        match utf8::ascii_prefix_if_utf8(bytes) {
+            Some(_) => Ok(()),
+            None => Err(UleError::parse::<str>()),
         }
     }
 

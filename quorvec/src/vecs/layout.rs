@@ -13,7 +13,7 @@
 use core::ops::Range;
 
 use super::format::VarQuorVecFormat;
-use crate::ule::utf8::{self, Utf8};
+use crate::ule::utf8;
 use crate::ule::UleError;
 
 /// Bytes taken by the index of `count` items, or `None` if that overflows.
@@ -73,21 +73,25 @@ pub(crate) fn validate<F: VarQuorVecFormat>(count: usize, bytes: &[u8]) -> Resul
 /// The items lie back to back and cover the data, so they are each UTF-8
 /// exactly when the data is and every start offset falls on a char boundary.
 /// One pass over the data is much faster than one per item when items are
-/// short, and data that is all ASCII needs no offset checked.
+/// short. Every byte of an ASCII prefix starts a char, and the offsets never
+/// decrease, so only the offsets from the end back to that prefix are read.
 pub(crate) fn items_are_utf8<F: VarQuorVecFormat>(count: usize, bytes: &[u8]) -> bool {
     let index = index_len::<F>(count).expect("checked by validate");
     let (index, data) = bytes.split_at(index);
-    match utf8::check(data) {
-        Utf8::Ascii => true,
-        Utf8::Invalid => false,
-        // `validate` bounded every offset by the data length, which is a
-        // boundary too; below it, a boundary is any byte but a continuation
-        // byte (0b10xx_xxxx). `fold` keeps the loop free of early exits.
-        Utf8::Valid => index.chunks_exact(F::WIDTH).fold(true, |all, entry| {
-            let byte = data.get(F::read(entry)).copied().unwrap_or(0);
+    let Some(ascii) = utf8::ascii_prefix_if_utf8(data) else {
+        return false;
+    };
+    // `validate` bounded every offset by the data length, which is a boundary
+    // too; below it, a boundary is any byte but a continuation byte
+    // (0b10xx_xxxx).
+    index
+        .rchunks_exact(F::WIDTH)
+        .map(F::read)
+        .take_while(|&start| start >= ascii)
+        .fold(true, |all, start| {
+            let byte = data.get(start).copied().unwrap_or(0);
             all & ((byte as i8) >= -0x40)
-        }),
-    }
+        })
 }
 
 /// The range of item `i` within `bytes`.
