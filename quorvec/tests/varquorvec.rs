@@ -448,6 +448,55 @@ fn encoders_refuse_buffers_of_the_wrong_length() {
     }
 }
 
+/// An encoder that breaks its contract: its length changes once it has been
+/// asked twice (once to size the buffer, once to check it).
+struct Changing {
+    calls: std::cell::Cell<usize>,
+    before: usize,
+    after: usize,
+}
+
+// SAFETY: never turned into a value; the lists built from it must panic first.
+unsafe impl EncodeAsVarULE<[u8]> for Changing {
+    fn encode_var_ule_as_slices<R>(&self, _cb: impl FnOnce(&[&[u8]]) -> R) -> R {
+        unreachable!("other two methods implemented")
+    }
+
+    fn encode_var_ule_len(&self) -> usize {
+        let calls = self.calls.replace(self.calls.get() + 1);
+        if calls < 2 {
+            self.before
+        } else {
+            self.after
+        }
+    }
+
+    fn encode_var_ule_write(&self, dst: &mut [u8]) {
+        dst.fill(1);
+    }
+}
+
+#[test]
+fn lists_stop_when_an_element_changes_its_length_while_written() {
+    for (before, after) in [(2, 1), (1, 2)] {
+        let element = || Changing {
+            calls: 0.into(),
+            before,
+            after,
+        };
+        let elements = [element(), element()];
+        let encode = || encode_varule_to_box::<_, VarQuorSlice<[u8]>>(&elements[..]);
+        let panic = catch_unwind(AssertUnwindSafe(encode)).unwrap_err();
+        let message = panic_message(&panic);
+        if after < before {
+            assert!(
+                message.contains("changed their encoded length"),
+                "{message}"
+            );
+        }
+    }
+}
+
 #[test]
 fn var_quor_vecs_borrow_until_made_owned() {
     let bytes = VarQuorVec::<str>::from(&["kept"][..]).as_bytes().to_vec();

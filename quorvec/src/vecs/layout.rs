@@ -178,6 +178,39 @@ pub(crate) fn write_index<F: VarQuorVecFormat>(
     data
 }
 
+/// Writes `items` into `out`, the index as each item's start becomes known
+/// and each item's `len(item)` bytes with `write`; one pass, no list of lengths.
+///
+/// Panics unless `out` has the length `encoded_len` gives for the items'
+/// lengths, which the caller has checked before anything was written.
+pub(crate) fn write_items<F: VarQuorVecFormat, A>(
+    items: &[A],
+    out: &mut [u8],
+    len: impl Fn(&A) -> usize,
+    write: impl Fn(&A, &mut [u8]),
+) {
+    let index = index_len::<F>(items.len()).expect("checked by encoded_len");
+    let (index, mut data) = out.split_at_mut(index);
+    let mut entries = index.chunks_exact_mut(F::WIDTH);
+    let mut start = 0;
+    for (i, item) in items.iter().enumerate() {
+        if i > 0 {
+            F::write(
+                start,
+                entries.next().expect("one entry per item after the first"),
+            );
+        }
+        let (bytes, rest) = core::mem::take(&mut data).split_at_mut(len(item));
+        write(item, bytes);
+        data = rest;
+        start += bytes.len();
+    }
+    assert!(
+        data.is_empty(),
+        "items changed their encoded length while written"
+    );
+}
+
 /// Panics because items do not fit the index format `F`.
 pub(crate) fn too_large<F: VarQuorVecFormat>() -> ! {
     panic!(

@@ -226,26 +226,19 @@ where
     F: VarQuorVecFormat,
     A: EncodeAsVarULE<T>,
 {
-    let lengths: Vec<usize> = elements.iter().map(A::encode_var_ule_len).collect();
-    let expected = match lengths.len() {
-        0 => Some(0),
-        count if count > F::MAX => None,
-        _ => layout::encoded_len::<F>(lengths.iter().copied())
-            .and_then(|len| len.checked_add(F::WIDTH)),
-    };
-    let expected = expected.unwrap_or_else(|| layout::too_large::<F>());
+    let expected = encoded_len::<T, F, A>(elements).unwrap_or_else(|| layout::too_large::<F>());
     assert_eq!(dst.len(), expected, "{}", WRONG_BUFFER_LENGTH);
-    if lengths.is_empty() {
+    if elements.is_empty() {
         return;
     }
-    let (count, rest) = dst.split_at_mut(F::WIDTH);
-    F::write(lengths.len(), count);
-    let mut data = layout::write_index::<F>(lengths.iter().copied(), rest);
-    for (element, &len) in elements.iter().zip(&lengths) {
-        let (item, rest) = data.split_at_mut(len);
-        element.encode_var_ule_write(item);
-        data = rest;
-    }
+    let (count, items) = dst.split_at_mut(F::WIDTH);
+    F::write(elements.len(), count);
+    layout::write_items::<F, A>(
+        elements,
+        items,
+        A::encode_var_ule_len,
+        A::encode_var_ule_write,
+    );
 }
 
 impl<T: VarULE + ?Sized, F: VarQuorVecFormat> Default for &VarQuorSlice<T, F> {
