@@ -78,17 +78,18 @@ std::size_t SourceOffsets::comment_end(std::size_t begin) const {
 std::size_t SourceOffsets::end_of(TokenView tokens) {
   std::size_t last = 0;
   while (tokens.next(last) < tokens.size()) last = tokens.next(last);
-  if (tokens[last].kind != TokenKind::Open) return end_of_token(tokens[last]);
+  if (tokens[last].kind != TokenKind::Open) return end_of_token(tokens[last], begin_of(tokens[last]));
   // A Close token shares its group's position, but the lexer gives every token a map entry in
   // token order, the closing delimiter included: it is the entry as far past the Open's.
   std::size_t close = tokens.size() - 1;
-  return offset_of(map_.at(static_cast<Pos>(tokens[last].pos + (close - last)))) + 1;
+  std::size_t begin = offset_of(map_.at(static_cast<Pos>(tokens[last].pos + (close - last))));
+  return end_of_token(tokens[close], begin);
 }
 
-std::size_t SourceOffsets::end_of_token(const Token& t) {
-  std::size_t begin = begin_of(t);
+std::size_t SourceOffsets::end_of_token(const Token& t, std::size_t begin) {
   if (begin >= text_.size()) return text_.size();
   std::string_view rest = text_.substr(begin);
+  // Every token of a doc comment's attribute sits at the comment.
   if (rest.size() > 1 && rest[0] == '/' && (rest[1] == '/' || rest[1] == '*')) return comment_end(begin);
   switch (t.kind) {
     case TokenKind::Ident: {
@@ -105,7 +106,7 @@ std::size_t SourceOffsets::end_of_token(const Token& t) {
       return std::min(i, text_.size());
     }
     default:
-      return std::min(begin + 1, text_.size());
+      return begin + 1;
   }
 }
 

@@ -24,8 +24,8 @@ class SourceOffsets {
 
  private:
   std::size_t offset_of(LineCol lc);
-  /// Offset just past a token other than a group's delimiters.
-  std::size_t end_of_token(const Token& t);
+  /// Offset just past the token whose first byte is at `begin`.
+  std::size_t end_of_token(const Token& t, std::size_t begin);
   std::size_t comment_end(std::size_t begin) const;
 
   std::string_view text_;
