@@ -219,7 +219,7 @@ TEST(ExpandSplice, FormatsEachItemAndIndentsItLikeItsLine) {
     return std::vector<std::optional<std::string>>{"struct X {\n    a: u8,\n}\n\nconst S: &str = \"one\ntwo\";",
                                                    std::nullopt};
   };
-  ExpandOutcome o = expand_source(source, "t.rs", &fake);
+  ExpandOutcome o = expand_source(source, "t.rs", {&fake});
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(seen[0].rfind("#[repr(C, packed)] struct X { a: u8 }\n\n", 0), 0u) << seen[0];
   EXPECT_EQ(o.text,

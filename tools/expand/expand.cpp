@@ -35,7 +35,8 @@ ExpandOutcome lex_failure(std::string_view file_label, const LexError& error) {
 
 }  // namespace
 
-ExpandOutcome expand_source(std::string_view text, std::string_view file_label, const ItemFormatter* format) {
+ExpandOutcome expand_source(std::string_view text, std::string_view file_label, const ExpandOptions& options) {
+  const ItemFormatter* format = options.format;
   SourceMap map;
   LexResult lexed = lex(text, &map);
   if (!lexed.ok) return lex_failure(file_label, lexed.error);
@@ -45,7 +46,7 @@ ExpandOutcome expand_source(std::string_view text, std::string_view file_label, 
 
   ExpandOutcome o;
   SourceOffsets offsets(text, map);
-  Splicer splicer(text);
+  Splicer splicer(text, options.sink);
   std::vector<ItemRange> ranges;
   std::vector<std::string> expanded;  // kept for the formatter only
   for (const MacroItem& m : walk.items) {

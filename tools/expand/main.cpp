@@ -97,8 +97,6 @@ std::optional<qv::expand::ItemFormatter> pretty_formatter() {
   return qv::expand::rustfmt_formatter(*rustfmt);
 }
 
-void write_all(std::FILE* f, const std::string& s) { std::fwrite(s.data(), 1, s.size(), f); }
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -121,8 +119,9 @@ int main(int argc, char** argv) {
   std::optional<qv::expand::ItemFormatter> formatter;
   if (opts->pretty) formatter = pretty_formatter();
   std::string label = opts->file == "-" ? "<stdin>" : opts->file;
-  qv::expand::ExpandOutcome outcome = qv::expand::expand_source(text, label, formatter ? &*formatter : nullptr);
-  write_all(stdout, outcome.text);
+  qv::expand::OutputSink to_stdout = [](std::string_view piece) { std::fwrite(piece.data(), 1, piece.size(), stdout); };
+  qv::expand::ExpandOptions options{formatter ? &*formatter : nullptr, &to_stdout};
+  qv::expand::ExpandOutcome outcome = qv::expand::expand_source(text, label, options);
   std::fflush(stdout);
   for (const std::string& line : outcome.diagnostics) std::fprintf(stderr, "%s\n", line.c_str());
   return outcome.exit_status;

@@ -114,12 +114,20 @@ void Splicer::replace(std::size_t begin, std::size_t end, std::string_view repla
   out_.append(text_.substr(copied_, begin - copied_));
   append_indented(out_, replacement, indent_at(begin));
   copied_ = end;
+  flush();
 }
 
 std::string Splicer::finish() {
   out_.append(text_.substr(copied_));
   copied_ = text_.size();
+  flush();
   return std::move(out_);
+}
+
+void Splicer::flush() {
+  if (sink_ == nullptr || out_.empty()) return;
+  (*sink_)(out_);
+  out_.clear();
 }
 
 std::string_view Splicer::indent_at(std::size_t offset) {

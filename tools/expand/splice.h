@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,7 +40,9 @@ class SourceOffsets {
 /// Builds the output: the source, with ranges of it replaced by other text.
 class Splicer {
  public:
-  explicit Splicer(std::string_view text) : text_(text) {}
+  /// With `sink`, the output goes to it in pieces as it is made and finish() returns nothing.
+  explicit Splicer(std::string_view text, const std::function<void(std::string_view)>* sink = nullptr)
+      : text_(text), sink_(sink) {}
 
   /// Puts `replacement` in place of [begin, end), which must follow the ranges replaced before.
   /// Its lines after the first get the indentation of the line it starts on.
@@ -50,8 +53,11 @@ class Splicer {
  private:
   /// The spaces and tabs that start the line on which `offset` lies; offsets only grow.
   std::string_view indent_at(std::size_t offset);
+  /// Hands what is built so far to the sink, if there is one.
+  void flush();
 
   std::string_view text_;
+  const std::function<void(std::string_view)>* sink_;
   std::string out_;
   std::size_t copied_ = 0;      ///< The source up to here is in out_.
   std::size_t scanned_ = 0;     ///< The source up to here has been looked through for line starts.
