@@ -257,6 +257,15 @@ TEST(ExpandBinary, PrettyFormatsOnlyTheExpandedItems) {
   EXPECT_EQ(r.out.substr(r.out.size() - 9), "\n    }\n}\n") << r.out;
 }
 
+TEST(ExpandBinary, ExpandsTheExampleFileCleanly) {
+  const fs::path example = fs::path(QV_SOURCE_DIR) / "examples" / "expand.rs";
+  Outcome r = run_expand({example.string()});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(split_lines(r.out).at(0), split_lines(read_file(example)).at(0));
+  EXPECT_EQ(lines_with(split_lines(r.out), "unsafe impl quorvec::ule::").size(), 3u) << r.out;
+}
+
 TEST(ExpandBinary, HelpGoesToStandardOutput) {
   for (std::string flag : {"--help", "-h"}) {
     Outcome r = run_expand({flag});

@@ -106,7 +106,6 @@ void bound_adt(TokenView v, std::size_t j, ItemSpan& span) {
   span.shape = ItemShape::Adt;
   Result<std::size_t> n = item_extent(v.sub(span.begin, v.size()));
   if (n.ok() && n.value() > 0 && span.begin + n.value() <= v.size()) {
-    span.extent_parsed = true;
     span.end = span.begin + n.value();
   } else {
     span.end = end_at_semicolon_or_brace(v, j);

@@ -31,7 +31,6 @@ struct ItemSpan {
   std::size_t body = 0;            ///< Index of the `{` of a module, function, impl or trait body, or
                                    ///< of a macro call's group; 0 when there is none.
   bool macro_rules = false;        ///< MacroCall: a `macro_rules!` definition.
-  bool extent_parsed = false;      ///< Adt: item_extent accepted it (else the fallback bounded it).
 };
 
 /// The item that starts at index `at` of a body (`at` < v.size()); always non-empty.
