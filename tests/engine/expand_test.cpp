@@ -564,7 +564,7 @@ TEST(ExpandGolden, MatchesExpectedFiles) {
     Outcome r = run_expand({"--pretty", input.filename().string()}, {}, dir.string());
     compare_or_bless(dir / (stem + ".expanded.rs"), r.out, bless);
     compare_or_bless(dir / (stem + ".stderr"), r.err, bless);
-    EXPECT_EQ(r.code, r.err.empty() ? 0 : 1) << r.err;
+    EXPECT_EQ(r.code, r.err.find(": error: ") == std::string::npos ? 0 : 1) << r.err;
   }
 }
 
