@@ -3,11 +3,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export PATH="$HOME/.cargo/bin:$PATH"
-jobs="$(nproc)"
+jobs="${QV_JOBS:-$(nproc)}"
 log="$(mktemp)"
 trap 'rm -f "$log"' EXIT
 
-scripts/deps.sh
+scripts/deps.sh test
 
 echo "== engine (C++)"
 cmake --preset default >/dev/null
