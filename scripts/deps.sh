@@ -5,7 +5,7 @@ set -euo pipefail
 # Build tools and C++ test libraries.
 TOOLS=(cmake g++ make libgtest-dev libbenchmark-dev)
 # Crates the Rust tests use, served by Debian as a local cargo registry.
-CRATES=(librust-trybuild-dev librust-serde-dev librust-serde-json-dev
+CRATES=(librust-trybuild-dev librust-serde-dev librust-serde-derive-dev librust-serde-json-dev
         librust-syn-dev librust-quote-dev librust-proc-macro2-dev
         librust-bincode-dev librust-serde-test-dev)
 # Real-world Rust sources that the lexer and parser are run over.
