@@ -22,7 +22,8 @@ namespace {
 
 constexpr std::string_view kGenericsMessage =
     "#[make_varule] must be applied to a struct without any type or const parameters and at most one lifetime";
-constexpr std::string_view kLifetimeBoundsMessage = "#[make_varule] must be applied to a struct without lifetime bounds";
+constexpr std::string_view kLifetimeBoundsMessage =
+    "#[make_varule] must be applied to a struct without lifetime bounds";
 constexpr std::string_view kStructMessage = "#[make_varule] must be applied to a struct";
 constexpr std::string_view kEmptyMessage = "#[make_varule] must be applied to a struct with at least one field";
 constexpr std::string_view kTupleOrderMessage =
@@ -45,10 +46,15 @@ std::optional<TokenView> lifetime_of(const Item& item) {
   return item.view({quote, quote + 2});
 }
 
-/// Lifetime bounds, then the item kind, then at least one field.
-std::optional<Error> check_struct_shape(const Item& item) {
+/// A bound on the lifetime (`'a: 'b`, even `'a:`), which the conversion back could not carry.
+std::optional<Error> check_lifetime_bounds(const Item& item) {
   if (!item.generics.params.empty() && item.generics.params[0].has_colon)
     return Error::at(std::string(kLifetimeBoundsMessage), generics_pos(item));
+  return std::nullopt;
+}
+
+/// A struct, with at least one field.
+std::optional<Error> check_struct_shape(const Item& item) {
   // Errors about the whole item point at it as printed, helper attributes gone.
   if (item.kind != ItemKind::Struct) return Error::at(std::string(kStructMessage), printed_item_pos(item));
   if (item.fields.list.empty()) return Error::at(std::string(kEmptyMessage), printed_item_pos(item));
@@ -170,6 +176,7 @@ TokenStream make_varule_impl(const Token& companion, Item& item) {
   if (std::optional<Error> e = check_generics(item)) return compile_error(*e);
   Result<QuorVecAttrs> attrs = extract_attributes_common(item, item.attrs, item.pos(), true);
   if (!attrs) return compile_error(attrs.error());
+  if (std::optional<Error> e = check_lifetime_bounds(item)) return compile_error(*e);
   if (std::optional<Error> e = check_struct_shape(item)) return compile_error(*e);
   Result<std::vector<std::optional<Token>>> customs = extract_all_field_attributes(item);
   if (!customs) return compile_error(customs.error());

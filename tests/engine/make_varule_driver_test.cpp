@@ -192,7 +192,8 @@ TEST(MakeVarule, HelperAttributesChooseTheTraitImplementations) {
   };
   const Row rows[] = {
       {"#[quorvec::derive(Serialize, Deserialize, Debug, Hash)]",
-       {partial_ord, ord, partial_eq, eq, map_kv, "impl quorvec::__quorvec_internal_reexport::serde::Serialize for SULE",
+       {partial_ord, ord, partial_eq, eq, map_kv,
+        "impl quorvec::__quorvec_internal_reexport::serde::Serialize for SULE",
         "impl<'de> quorvec::__quorvec_internal_reexport::serde::Deserialize<'de>"
         " for quorvec::__quorvec_internal_reexport::boxed::Box<SULE>",
         "impl<'a, 'de: 'a> quorvec::__quorvec_internal_reexport::serde::Deserialize<'de> for &'a SULE",
@@ -292,10 +293,10 @@ TEST(MakeVarule, EachFailureIsTheWholeOutputAtItsPosition) {
       {"#[quorvec::other]\nenum E<T> { A(T) }", generics, "3:7"},
       // Struct-level helper attributes, before B, C and D.
       {"#[quorvec::other]\nstruct S<'a: 'static> { s: &'a str }", unknown, "2:1"},
-      {"#[quorvec::derive(Clone)]\nenum E { A }", "Found unknown derive attribute for #[make_varule]: #[quorvec::derive(Clone)]",
-       "2:19"},
-      {"#[quorvec::skip_derive(Ord, 3)]\nstruct S;", "#[quorvec::skip_derive(..)] takes in a comma separated list of identifiers",
-       "2:1"},
+      {"#[quorvec::derive(Clone)]\nenum E { A }",
+       "Found unknown derive attribute for #[make_varule]: #[quorvec::derive(Clone)]", "2:19"},
+      {"#[quorvec::skip_derive(Ord, 3)]\nstruct S;",
+       "#[quorvec::skip_derive(..)] takes in a comma separated list of identifiers", "2:1"},
       {"#[quorvec::format(A)]\n#[quorvec::format(B)]\nstruct S { s: String }",
        "Can only specify a single VarQuorVecFormat via #[quorvec::format(..)]", "3:1"},
       // B

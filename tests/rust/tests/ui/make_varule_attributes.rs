@@ -38,6 +38,13 @@ struct TwoFormats<'a> {
     b: &'a str,
 }
 
+#[make_varule(BareFormatULE)]
+#[quorvec::format]
+struct BareFormat<'a> {
+    a: &'a str,
+    b: &'a str,
+}
+
 #[make_varule(TwoVarulesULE)]
 struct TwoVarules<'a> {
     #[quorvec::varule(AULE, BULE)]
