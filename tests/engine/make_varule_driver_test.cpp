@@ -105,8 +105,8 @@ TEST(MakeVarule, SeveralUnsizedFieldsShareOneMemberReadThroughGetters) {
   EXPECT_EQ(out.find(shape_of("#[derive(Debug)] #[doc = r\" A name.\"] pub struct Name<'a> { pub a: u32,"
                               " pub s: Cow<'a, str>, #[doc = r\" Nested.\"] pub bar: Bar<'a>, }")),
             0u);
-  EXPECT_EQ(out.find("quorvec :: format"), std::string::npos);
-  EXPECT_EQ(out.find("quorvec :: varule"), std::string::npos);
+  EXPECT_EQ(out.find(shape_of("quorvec::format")), std::string::npos);
+  EXPECT_EQ(out.find(shape_of("quorvec::varule")), std::string::npos);
   EXPECT_NE(out.find(shape_of("#[repr(C, packed)] " + doc_of("Name") +
                               "pub struct NameULE { pub a: <u32 as quorvec::ule::AsULE>::ULE,"
                               " unsized_fields: " + multi + " }")),
