@@ -25,16 +25,21 @@ struct Reported {
 
 std::ostream& operator<<(std::ostream& os, const Reported& r) { return os << r.where << ": " << r.message; }
 
-/// The errors of a rustc `.stderr` snapshot that point into `fixture` (`error: M` then ` --> tests/ui/F.rs:L:C`).
+/// The errors of a rustc `.stderr` snapshot that point into `fixture`: `error: M`, the
+/// message's further lines if it has several, then ` --> tests/ui/F.rs:L:C`.
 std::vector<Reported> rustc_errors(const std::string& stderr_text, const std::string& fixture) {
   std::vector<Reported> out;
   std::vector<std::string> lines = qv::test::split_lines(stderr_text);
   const std::string arrow = "--> tests/ui/" + fixture + ":";
-  for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+  for (std::size_t i = 0; i < lines.size(); ++i) {
     if (lines[i].rfind("error: ", 0) != 0) continue;
-    std::size_t at = lines[i + 1].find(arrow);
-    if (at == std::string::npos) continue;
-    out.push_back({lines[i].substr(7), lines[i + 1].substr(at + arrow.size())});
+    std::string message = lines[i].substr(7);
+    std::size_t j = i + 1;
+    for (; j < lines.size() && lines[j].find("--> ") == std::string::npos && !lines[j].empty(); ++j)
+      message += "\n" + lines[j].substr(std::min<std::size_t>(7, lines[j].size()));  // rustc indents by `error: `
+    if (j == lines.size()) break;
+    std::size_t at = lines[j].find(arrow);
+    if (at != std::string::npos) out.push_back({message, lines[j].substr(at + arrow.size())});
   }
   return out;
 }
@@ -57,6 +62,7 @@ TEST(ExpandAgainstRustc, ReportsErrorsWhereRustcDoes) {
     if (e.path().extension() == ".rs") fixtures.push_back(e.path());
   std::sort(fixtures.begin(), fixtures.end());
   ASSERT_FALSE(fixtures.empty()) << "no fixtures in " << dir;
+  std::size_t compared = 0;  // some fixtures hold only type errors, which the tool cannot see
   for (const fs::path& fixture : fixtures) {
     const std::string name = fixture.filename().string();
     SCOPED_TRACE(name);
@@ -65,7 +71,7 @@ TEST(ExpandAgainstRustc, ReportsErrorsWhereRustcDoes) {
     std::vector<Reported> rustc = rustc_errors(qv::test::read_file(snapshot), name);
     qv::expand::ExpandOutcome o = qv::expand::expand_source(qv::test::read_file(fixture), name);
     std::vector<Reported> ours = tool_errors(o.diagnostics, name);
-    EXPECT_FALSE(ours.empty()) << "the fixture should make our macros report something";
+    compared += ours.size();
     // rustc reports more than our macros do (type errors in the expansion); compare what the
     // tool says, and every rustc error with one of the messages the tool produced.
     std::vector<Reported> comparable;
@@ -77,6 +83,7 @@ TEST(ExpandAgainstRustc, ReportsErrorsWhereRustcDoes) {
     std::sort(comparable.begin(), comparable.end());
     EXPECT_EQ(ours, comparable);
   }
+  EXPECT_GT(compared, 20u) << "the fixtures should make our macros report errors";
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
+// #[make_varule] on structs with several unsized fields, steered by helper attributes.
 use std::borrow::Cow;
 
 use quorvec::make_varule;
-
 use quorvec::QuorVec;
 
 #[doc = r" An entry that keeps three variable-size fields behind a 32-bit index."]

@@ -1,3 +1,4 @@
+// #[make_varule] on a struct with one unsized field: the companion stores it in place.
 use std::borrow::Cow;
 
 use quorvec::make_varule;
