@@ -1,6 +1,7 @@
 // Fuzz target helpers: the properties every target asserts, and how a broken one is reported.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>

@@ -3,6 +3,7 @@
 // Input: one byte for the macro (values past the last macro included), a little-endian u16
 // length of the attribute buffer, the attribute buffer, and the item buffer (the rest).
 // Each buffer is copied into an allocation of exactly its size, so ASan sees any overread.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -10,7 +11,6 @@
 #include <set>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "ffi.h"
 #include "fuzz_checks.h"
@@ -29,6 +29,7 @@ struct ExactBuffer {
   std::size_t size;
 };
 
+/// The characters rustc hands over as one Punct each.
 bool is_punct_char(std::uint8_t c) { return c != 0 && std::strchr("=<>!~+-*/%^&|@.,;:#$?'", c) != nullptr; }
 
 /// Whether text lexes to exactly one token of the kind (an identifier raw as asked, or a literal).
