@@ -1,4 +1,5 @@
-//! A file to feed to quorvec-expand: one derive of each kind.
+//! A file to feed to quorvec-expand: one derive of each kind, and one inside a function.
+//! Only the items that use the macros change; comments and layout elsewhere stay as written.
 
 use quorvec::ule::{AsULE, ULE, VarULE};
 
@@ -18,4 +19,11 @@ pub struct Label {
     pub text: str,
 }
 
-fn main() {}
+fn main() {
+    // Items in function bodies, impl blocks and inline modules expand too.
+    #[derive(Copy, Clone, ULE)]
+    #[repr(transparent)]
+    struct Flag(bool);
+
+    let _ = Flag(true);
+}
