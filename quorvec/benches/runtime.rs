@@ -9,9 +9,8 @@ use std::hint::black_box;
 use criterion::{criterion_group, criterion_main, BenchmarkId, Criterion, Throughput};
 use quorvec::ule::{encode_varule_to_box, AsULE, CharULE, ULE};
 use quorvec::vecs::Index32;
-use quorvec::{QuorVec, VarQuorSlice, VarQuorVec};
+use quorvec::{make_varule, QuorVec, VarQuorSlice, VarQuorVec};
 
-use support::companion::{Entry, EntryULE};
 use support::{random_bytes, strings, XorShift, INPUT_BYTES};
 
 /// Lists this large need 32-bit offsets.
@@ -53,6 +52,16 @@ fn str_list_validation(c: &mut Criterion) {
     group.finish();
 }
 
+/// A record with a fixed-size field and two variable-size ones; its companion
+/// keeps the variable-size fields behind one index.
+#[make_varule(EntryULE)]
+#[derive(Clone, PartialEq, Eq, PartialOrd, Ord)]
+struct Entry<'a> {
+    id: u32,
+    name: Cow<'a, str>,
+    samples: QuorVec<'a, u16>,
+}
+
 /// Entries of a few-byte name and a handful of samples, about 1 MB encoded.
 fn entries() -> Vec<u8> {
     let names = strings(2, INPUT_BYTES / 2, 2, 16, false);
@@ -76,7 +85,7 @@ fn entries() -> Vec<u8> {
         .to_vec()
 }
 
-/// A list of `#[make_varule]`-style companions: validation, and reading every field.
+/// A list of `#[make_varule]` companions: validation, and reading every field.
 fn companion(c: &mut Criterion) {
     let bytes = entries();
     let list = VarQuorSlice::<EntryULE, Index32>::parse_bytes(&bytes).expect("encoded entries");

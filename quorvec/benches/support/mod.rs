@@ -1,6 +1,4 @@
-//! Deterministic inputs for the benchmarks, and the types they read.
-
-pub mod companion;
+//! Deterministic inputs for the benchmarks.
 
 /// Bytes in each benchmark input.
 pub const INPUT_BYTES: usize = 1 << 20;
