@@ -55,6 +55,12 @@ use core::mem::{size_of, size_of_val};
 /// ));
 /// # Ok::<(), UleError>(())
 /// ```
+#[diagnostic::on_unimplemented(
+    label = "`{Self}` is not an unaligned type",
+    note = "write `<{Self} as AsULE>::ULE`, the unaligned form that numbers, `char` and `#[make_ule(..)]` types have, instead of `{Self}`",
+    note = "a slice `[T]` is read in place, so `T` must be `ULE` too: for `[{Self}]` write `[<{Self} as AsULE>::ULE]`, or use a `QuorVec<'a, {Self}>` field in a `#[make_varule]` struct",
+    note = "`String` and `Vec<T>` are not fixed-size: store them as `str` or `[T]` in the last field of a `#[derive(VarULE)]` struct, or use `#[make_varule(..)]`"
+)]
 pub unsafe trait ULE: Sized + Copy + 'static {
     /// Checks that `bytes` is a valid sequence of `Self` values.
     fn validate_bytes(bytes: &[u8]) -> Result<(), UleError>;
@@ -102,6 +108,11 @@ pub unsafe trait ULE: Sized + Copy + 'static {
 /// assert_eq!(unaligned.0, [0x78, 0x56, 0x34, 0x12]);
 /// assert_eq!(u32::from_unaligned(unaligned), 0x1234_5678);
 /// ```
+#[diagnostic::on_unimplemented(
+    label = "`{Self}` has no unaligned form",
+    note = "`#[make_ule]` and `#[make_varule]` store a field of type `T` as `<T as AsULE>::ULE`, which integers, floats, `bool`, `char`, arrays of them and `#[make_ule]` types have",
+    note = "give a struct or enum of your own an unaligned form with `#[make_ule(..)]`; variable-size data (`&str`, `String`, `Vec<T>`, `Cow<'a, str>`) needs a `#[make_varule]` struct"
+)]
 pub trait AsULE: Copy {
     /// The unaligned form of `Self`.
     type ULE: ULE;
