@@ -1,7 +1,7 @@
 //! Vectors of unaligned values that are read in place from byte buffers.
 //!
 //! - [`QuorSlice`] / [`QuorVec`]: fixed-size values, stored as their
-//!   [`AsULE::ULE`](crate::ule::AsULE::ULE) form back to back.
+//!   [`AsULE::ULE`] form back to back.
 //! - [`VarQuorSlice`] / [`VarQuorVec`]: variable-size values (`str`, `[u8]`,
 //!   ...) in one buffer with an offset index whose width is a
 //!   [`VarQuorVecFormat`].
@@ -39,7 +39,7 @@ pub struct Index32;
 
 /// A slice of `T` values stored as their unaligned form `T::ULE`, read in place.
 ///
-/// This is the borrowed, unsized counterpart of [`QuorVec`](crate::QuorVec):
+/// This is the borrowed, unsized counterpart of [`QuorVec`]:
 /// `&QuorSlice<T>` is what a `QuorVec<T>` dereferences to and what
 /// [`QuorSlice::parse_bytes`] returns. Elements are converted to `T` when read,
 /// so `get` and `iter` return values, not references.
@@ -65,7 +65,7 @@ pub struct QuorSlice<T: AsULE>([T::ULE]);
 /// stored in one byte buffer with an offset index, read in place.
 ///
 /// This is the borrowed, unsized counterpart of
-/// [`VarQuorVec`](crate::VarQuorVec), which builds such buffers. `F` is the
+/// [`VarQuorVec`], which builds such buffers. `F` is the
 /// width of the index ([`Index16`] by default, see [`VarQuorVecFormat`]).
 ///
 /// Byte layout, with `W` the width of `F` and all integers little-endian:
