@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the C++ engine (plain and under ASan/UBSan) and the Rust workspace.
+# Builds and runs every test: the C++ engine (plain and under ASan/UBSan), its fuzz targets and the Rust workspace.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export PATH="$HOME/.cargo/bin:$PATH"
@@ -23,6 +23,15 @@ echo "== engine under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake --preset sanitize >/dev/null
 cmake --build --preset sanitize -j"$jobs"
 ctest --preset sanitize -j"$jobs" | tee -a "$log"
+
+echo "== fuzz targets (libFuzzer, ASan, UBSan): regression replays and short smoke runs, in parallel"
+if command -v clang++-14 >/dev/null 2>&1; then
+  cmake --preset fuzz >/dev/null
+  cmake --build --preset fuzz -j"$jobs"
+  ctest --preset fuzz -j"$jobs" | tee -a "$log"
+else
+  echo "fuzz targets skipped: clang++-14 is not installed"
+fi
 
 echo "== Rust workspace"
 scripts/cargo-offline.sh test --workspace 2>&1 | tee -a "$log"

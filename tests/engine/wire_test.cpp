@@ -43,6 +43,63 @@ TEST(Wire, DecodesWhatTheBridgeSends) {
   EXPECT_TRUE((*back)[0].from_input);
 }
 
+// Input texts end up in source text for rustc, so each must be exactly one token.
+TEST(Wire, RejectsTokenTextsThatAreNotOneToken) {
+  struct Row {
+    TokenKind kind;
+    bool raw;
+    std::string text;
+    bool accepted;
+  };
+  const Row rows[] = {
+      {TokenKind::Ident, false, "a", true},
+      {TokenKind::Ident, false, "_", true},
+      {TokenKind::Ident, false, "struct", true},
+      {TokenKind::Ident, false, "é1", true},
+      {TokenKind::Ident, true, "type", true},
+      {TokenKind::Ident, false, "a b", false},
+      {TokenKind::Ident, false, "", false},
+      {TokenKind::Ident, false, "1a", false},
+      {TokenKind::Ident, false, "a-b", false},
+      {TokenKind::Ident, false, "r#a", false},
+      {TokenKind::Ident, false, "a\xFF", false},
+      {TokenKind::Ident, true, "self", false},
+      {TokenKind::Ident, true, "_", false},
+      {TokenKind::Literal, false, "1u8", true},
+      {TokenKind::Literal, false, "-1i32", true},
+      {TokenKind::Literal, false, "-2.5", true},
+      {TokenKind::Literal, false, "r#\"a\"b\"#", true},
+      {TokenKind::Literal, false, "b'x'", true},
+      {TokenKind::Literal, false, "\"a\" \"b\"", false},
+      {TokenKind::Literal, false, "1 2", false},
+      {TokenKind::Literal, false, "x", false},
+      {TokenKind::Literal, false, "\"open", false},
+      {TokenKind::Literal, false, "1 // c", false},
+      {TokenKind::Literal, false, "-\"a\"", false},
+      {TokenKind::Literal, false, "--1", false},
+      {TokenKind::Literal, false, "", false},
+      {TokenKind::Punct, false, "'", true},
+      {TokenKind::Punct, false, "a", false},
+      {TokenKind::Punct, false, "(", false},
+      {TokenKind::Punct, false, std::string(1, '\0'), false},
+  };
+  for (const Row& row : rows) {
+    Token t;
+    t.kind = row.kind;
+    t.raw = row.raw;
+    if (row.kind == TokenKind::Punct) {
+      t.punct = row.text[0];
+    } else {
+      t.text = row.text;
+    }
+    TokenStream one;
+    one.append(t);
+    std::vector<std::uint8_t> bytes = bridge_encode(one);
+    EXPECT_EQ(wire::decode_input(bytes.data(), bytes.size()).has_value(), row.accepted)
+        << (row.raw ? "r#" : "") << row.text;
+  }
+}
+
 TEST(Wire, CallSiteRunsTravelAsTextAndInputTokensAlone) {
   TokenStream out;
   out.ident("impl");

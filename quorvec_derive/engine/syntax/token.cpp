@@ -69,6 +69,17 @@ void TokenStream::group(Delim d, TokenView inner, Pos pos) {
   close_group(h);
 }
 
+namespace {
+
+/// Unjoins the last token of out: what it was joined to is not what comes next.
+void drop_trailing_joint(TokenStream& out) {
+  if (!out.empty() && out[out.size() - 1].kind == TokenKind::Punct) out.raw_tokens().back().joint = false;
+}
+
+}  // namespace
+
+// The tokens after a cut, and after the end of v (often a window on a larger stream), are
+// not the ones a punct before them was joined to.
 TokenStream copy_without(TokenView v, const std::vector<std::pair<std::size_t, std::size_t>>& cut) {
   TokenStream out;
   out.reserve(v.size());
@@ -78,6 +89,7 @@ TokenStream copy_without(TokenView v, const std::vector<std::pair<std::size_t, s
     if (next_cut < cut.size() && cut[next_cut].first == i) {
       i = cut[next_cut].second;
       ++next_cut;
+      drop_trailing_joint(out);
       continue;
     }
     const Token& t = v[i];
@@ -94,6 +106,7 @@ TokenStream copy_without(TokenView v, const std::vector<std::pair<std::size_t, s
     }
     ++i;
   }
+  drop_trailing_joint(out);
   return out;
 }
 

@@ -93,7 +93,8 @@ class TokenStream {
 };
 
 /// Copies v with the token trees at the given (sorted, disjoint, whole-subtree)
-/// index ranges left out, fixing the extents of the groups around them.
+/// index ranges left out, fixing the extents of the groups around them; a punct
+/// joined to a range left out, or ending the copy, is no longer joined.
 TokenStream copy_without(TokenView v, const std::vector<std::pair<std::size_t, std::size_t>>& cut);
 
 /// True when both hold the same tokens (kind, text, spacing, delimiters); positions are ignored.
