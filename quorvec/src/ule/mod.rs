@@ -16,11 +16,11 @@ pub use error::UleError;
 pub use varule::VarULE;
 
 #[cfg(feature = "derive")]
-#[doc = include_str!("../../docs/derive_ule.md")]
-pub use quorvec_derive::ULE;
-#[cfg(feature = "derive")]
 #[doc = include_str!("../../docs/derive_varule.md")]
 pub use quorvec_derive::VarULE;
+#[cfg(feature = "derive")]
+#[doc = include_str!("../../docs/derive_ule.md")]
+pub use quorvec_derive::ULE;
 
 use core::marker::PhantomData;
 use core::mem::{size_of, size_of_val};
