@@ -61,8 +61,8 @@ use crate::vecs::VarQuorVecFormat;
 /// ```
 #[diagnostic::on_unimplemented(
     label = "`{Self}` is not an unaligned type",
-    note = "write `<{Self} as AsULE>::ULE`, the unaligned form that numbers, `char` and `#[make_ule(..)]` types have, instead of `{Self}`",
-    note = "a slice `[T]` is read in place, so `T` must be `ULE` too: for `[{Self}]` write `[<{Self} as AsULE>::ULE]`, or use a `QuorVec<'a, {Self}>` field in a `#[make_varule]` struct",
+    note = "if `{Self}` is a number, a `char` or a `#[make_ule(..)]` type, write its unaligned form `<{Self} as AsULE>::ULE` instead",
+    note = "the elements of a slice read in place must be `ULE` too: for numbers write `[<{Self} as AsULE>::ULE]`, or use a `QuorVec<'a, {Self}>` field in a `#[make_varule]` struct",
     note = "`String` and `Vec<T>` are not fixed-size: store them as `str` or `[T]` in the last field of a `#[derive(VarULE)]` struct, or use `#[make_varule(..)]`"
 )]
 pub unsafe trait ULE: Sized + Copy + 'static {
