@@ -39,10 +39,10 @@
 //!
 //! | You have | Use |
 //! |----------|-----|
-//! | a `#[repr(C, packed)]` struct of unaligned fields you write yourself | `#[derive(ULE)]` ([`ule::ULE`](macro@ule::ULE)) |
-//! | the same with a variable-size last field (`str`, `[u8]`, ...) | `#[derive(VarULE)]` ([`ule::VarULE`](macro@ule::VarULE)) |
-//! | an ordinary struct of numbers, `char`s and `bool`s, or a `#[repr(u8)]` enum | `#[make_ule(NameULE)]` (`make_ule`) |
-//! | an ordinary struct with strings, slices, vectors | `#[make_varule(NameULE)]` (`make_varule`) |
+//! | a `#[repr(C, packed)]` struct of unaligned fields you write yourself | [`#[derive(ULE)]`][derive-ule] |
+//! | the same with a variable-size last field (`str`, `[u8]`, ...) | [`#[derive(VarULE)]`][derive-varule] |
+//! | an ordinary struct of numbers, `char`s and `bool`s, or a `#[repr(u8)]` enum | [`#[make_ule(NameULE)]`][make-ule] |
+//! | an ordinary struct with strings, slices, vectors | [`#[make_varule(NameULE)]`][make-varule] |
 //!
 //! ```toml
 //! [dependencies]
@@ -131,7 +131,18 @@
 //! `Deserialize`: as their values for human-readable formats, as their bytes
 //! (borrowed when deserializing from a buffer) otherwise. `#[make_varule]`
 //! types can ask for the same.
-
+//!
+// The macros exist with the `derive` feature only; without it the table links to the traits.
+#![cfg_attr(
+    feature = "derive",
+    doc = "[derive-ule]: macro@ule::ULE\n[derive-varule]: macro@ule::VarULE\n\
+           [make-ule]: macro@make_ule\n[make-varule]: macro@make_varule"
+)]
+#![cfg_attr(
+    not(feature = "derive"),
+    doc = "[derive-ule]: ule::ULE\n[derive-varule]: ule::VarULE\n\
+           [make-ule]: ule::AsULE\n[make-varule]: ule::VarULE"
+)]
 #![deny(missing_docs)]
 #![deny(unsafe_op_in_unsafe_fn)]
 #![warn(clippy::undocumented_unsafe_blocks)]
