@@ -263,7 +263,7 @@ TEST(ExpandBinary, ExpandsTheExampleFileCleanly) {
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(split_lines(r.out).at(0), split_lines(read_file(example)).at(0));
-  EXPECT_EQ(lines_with(split_lines(r.out), "unsafe impl quorvec::ule::").size(), 3u) << r.out;
+  EXPECT_EQ(lines_with(split_lines(r.out), "unsafe impl quorvec::ule::").size(), 5u) << r.out;
 }
 
 TEST(ExpandBinary, HelpGoesToStandardOutput) {

@@ -28,7 +28,7 @@ bool same_text_wanted() {
 /// Fails on an internal stop other than the fixed ones; true when the recursion limit cut expansion short.
 bool check_errors(const qv::expand::ExpandOutcome& outcome) {
   bool limited = false;
-  for (const std::string& line : outcome.errors) {
+  for (const std::string& line : outcome.diagnostics) {
     if (std::size_t at = line.find(kStopPrefix); at != std::string::npos) {
       std::string_view message = std::string_view(line).substr(at + kStopPrefix.size());
       if (!qv::fuzz::is_fixed_stop(message)) qv::fuzz::fail("unexpected internal stop", line);

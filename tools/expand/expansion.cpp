@@ -87,7 +87,7 @@ struct Frame {
 class TextWriter {
  public:
   void item(TokenView t, std::size_t indent) {
-    start_line(indent, !block_start_);
+    start_line(indent, !block_start_, !t.empty() && t[0].kind == TokenKind::Punct);
     block_start_ = false;
     print_to(out_, t);
     glued_ = !t.empty() && joint_punct(t[t.size() - 1]);
@@ -100,7 +100,7 @@ class TextWriter {
     block_start_ = true;
   }
   void close_module(std::size_t indent) {
-    start_line(indent, false);
+    start_line(indent, false, false);
     out_ += '}';
     glued_ = false;
     block_start_ = false;
@@ -108,8 +108,10 @@ class TextWriter {
   std::string finish() { return std::move(out_); }
 
  private:
-  void start_line(std::size_t indent, bool blank) {
-    if (glued_) return;  // a joint punct must stay next to what follows it
+  /// `punct_follows`: what comes next starts with a punct, which a joint punct before it must touch.
+  /// (The punct it was joined to in the source may have been a removed attribute's `#`.)
+  void start_line(std::size_t indent, bool blank, bool punct_follows) {
+    if (glued_ && punct_follows) return;
     if (!out_.empty()) out_ += blank ? "\n\n" : "\n";
     out_.append(4 * std::min(indent, kMaxIndent), ' ');
   }

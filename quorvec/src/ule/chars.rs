@@ -2,25 +2,7 @@
 
 use core::fmt;
 
-use super::{check_len, AsULE, UleError, ULE};
-
-/// A `char` stored as the 3 little-endian low bytes of its scalar value.
-///
-/// Every Unicode scalar value is below `0x11_0000`, so 3 bytes hold it. Only
-/// bytes that encode a scalar value are valid: surrogates (`0xD800..=0xDFFF`)
-/// and values above `0x10_FFFF` are rejected.
-///
-/// ```
-/// use quorvec::ule::{AsULE, CharULE, ULE};
-///
-/// let encoded = CharULE::slice_as_bytes(&['é'.to_unaligned()]).to_vec();
-/// assert_eq!(encoded, [0xE9, 0x00, 0x00]);
-/// assert!(CharULE::parse_bytes_to_slice(&[0x00, 0xD8, 0x00]).is_err()); // U+D800
-/// ```
-#[repr(transparent)]
-#[derive(Clone, Copy, PartialEq, Eq, Hash)]
-// Private so that safe code can only build values that hold a scalar value.
-pub struct CharULE([u8; 3]);
+use super::{check_len, AsULE, CharULE, UleError, ULE};
 
 impl CharULE {
     /// The unaligned form of `c`.

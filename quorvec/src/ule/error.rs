@@ -13,8 +13,8 @@ use core::mem::size_of;
 /// // A `CharULE` is 3 bytes long, so 4 bytes cannot be a slice of them.
 /// let err = CharULE::validate_bytes(&[0; 4]).unwrap_err();
 /// assert!(matches!(err, UleError::InvalidLength { len: 4, .. }));
-/// assert_eq!(err.type_name(), core::any::type_name::<CharULE>());
-/// assert_eq!(err.to_string(), format!("invalid length 4 for slice of type {}", err.type_name()));
+/// assert_eq!(err.type_name(), "quorvec::ule::CharULE");
+/// assert_eq!(err.to_string(), "invalid length 4 for slice of type quorvec::ule::CharULE");
 /// ```
 #[derive(Debug, Clone, PartialEq, Eq)]
 pub enum UleError {

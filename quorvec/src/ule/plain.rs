@@ -1,22 +1,6 @@
 //! Unaligned forms of bytes, booleans, integers, floats and arrays.
 
-use super::{check_len, AsULE, UleError, ULE};
-
-/// `N` bytes holding a little-endian value, with alignment 1.
-///
-/// The unaligned form of the multi-byte integers and the floats: `u32` is
-/// stored as `UnalignedLE<4>`, `f64` as `UnalignedLE<8>`. Every byte pattern
-/// is valid.
-///
-/// ```
-/// use quorvec::ule::{AsULE, UnalignedLE};
-///
-/// assert_eq!((-2_i16).to_unaligned(), UnalignedLE([0xFE, 0xFF]));
-/// assert_eq!(f32::from_unaligned(UnalignedLE([0, 0, 0x80, 0x3F])), 1.0);
-/// ```
-#[repr(transparent)]
-#[derive(Debug, Clone, Copy, PartialEq, Eq, Hash)]
-pub struct UnalignedLE<const N: usize>(pub [u8; N]);
+use super::{check_len, AsULE, UleError, UnalignedLE, ULE};
 
 // SAFETY: a transparent wrapper of `[u8; N]`: alignment 1, no padding, and every
 // byte sequence of whole `N`-byte chunks is valid, which is what

@@ -41,6 +41,11 @@ use super::{UleError, ULE};
 /// assert_eq!(&*owned, "quorvec");
 /// # Ok::<(), UleError>(())
 /// ```
+#[diagnostic::on_unimplemented(
+    label = "`{Self}` cannot be read in place as a variable-size type",
+    note = "the last field of a `#[derive(VarULE)]` struct must be `VarULE`: `str` (not `String`), `[T]` of a `ULE` type `T` (not `Vec<T>`), `QuorSlice<T>`, `VarQuorSlice<T>` or another `VarULE` type",
+    note = "a struct of ordinary fields (`String`, `Vec<T>`, `Cow<'a, str>`) gets a `VarULE` companion from `#[make_varule(..)]`"
+)]
 pub unsafe trait VarULE: 'static {
     /// Checks that `bytes` is the byte representation of a `Self`.
     fn validate_bytes(bytes: &[u8]) -> Result<(), UleError>;

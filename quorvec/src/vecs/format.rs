@@ -3,6 +3,8 @@
 use core::fmt::Debug;
 use core::hash::Hash;
 
+use super::{Index16, Index32};
+
 /// The width of the counts and offsets in the index of a
 /// [`VarQuorSlice`](crate::VarQuorSlice) or a
 /// [`MultiFieldsULE`](crate::ule::MultiFieldsULE).
@@ -33,14 +35,6 @@ pub trait VarQuorVecFormat:
     sealed::Sealed + Copy + Debug + Default + Eq + Ord + Hash + Send + Sync + 'static
 {
 }
-
-/// 16-bit little-endian counts and offsets.
-#[derive(Debug, Clone, Copy, PartialEq, Eq, PartialOrd, Ord, Hash, Default)]
-pub struct Index16;
-
-/// 32-bit little-endian counts and offsets.
-#[derive(Debug, Clone, Copy, PartialEq, Eq, PartialOrd, Ord, Hash, Default)]
-pub struct Index32;
 
 impl VarQuorVecFormat for Index16 {}
 impl VarQuorVecFormat for Index32 {}

@@ -5,57 +5,13 @@ use core::cmp::Ordering;
 use core::fmt;
 use core::hash::{Hash, Hasher};
 use core::iter::FusedIterator;
-use core::marker::PhantomData;
 
-use super::format::{Index16, VarQuorVecFormat};
-use super::layout;
+use super::{layout, VarQuorSlice, VarQuorVecFormat};
 use crate::ule::{EncodeAsVarULE, UleError, VarULE};
 
 /// Panic message of encoders handed a buffer of another length than they asked for.
 pub(crate) const WRONG_BUFFER_LENGTH: &str =
     "buffer length differs from the encoded length (encode_var_ule_len)";
-
-/// A list of variable-size values (`str`, `[u8]`, other [`VarULE`] types)
-/// stored in one byte buffer with an offset index, read in place.
-///
-/// This is the borrowed, unsized counterpart of
-/// [`VarQuorVec`](crate::VarQuorVec), which builds such buffers. `F` is the
-/// width of the index ([`Index16`] by default, see [`VarQuorVecFormat`]).
-///
-/// Byte layout, with `W` the width of `F` and all integers little-endian:
-///
-/// - no elements: no bytes at all;
-/// - `n >= 1` elements: `n` (`W` bytes), then the start offsets of elements
-///   `1..n` (`(n - 1) * W` bytes), then the elements' bytes back to back.
-///   Offsets count from the start of the element bytes; element 0 starts at
-///   0, each element ends where the next starts and the last ends at the end
-///   of the buffer.
-///
-/// Validation accepts exactly these buffers: offsets that never decrease and
-/// stay within the buffer, a count of at least 1 (so every list has one
-/// encoding), and elements that are each a valid `T`.
-///
-/// ```
-/// use quorvec::{VarQuorSlice, VarQuorVec};
-///
-/// let names = VarQuorVec::<str>::from(&["ab", "", "c"][..]);
-/// let bytes = names.as_bytes();
-/// assert_eq!(bytes, [3, 0, 2, 0, 2, 0, b'a', b'b', b'c']);
-///
-/// let slice = VarQuorSlice::<str>::parse_bytes(bytes)?;
-/// assert_eq!(slice.len(), 3);
-/// assert_eq!(slice.get(0), Some("ab"));
-/// assert_eq!(slice.iter().collect::<Vec<_>>(), ["ab", "", "c"]);
-///
-/// // An offset past the end of the data.
-/// assert!(VarQuorSlice::<str>::parse_bytes(&[2, 0, 9, 0, b'x']).is_err());
-/// # Ok::<(), quorvec::ule::UleError>(())
-/// ```
-#[repr(transparent)]
-pub struct VarQuorSlice<T: VarULE + ?Sized, F: VarQuorVecFormat = Index16> {
-    marker: PhantomData<(F, Box<T>)>,
-    bytes: [u8],
-}
 
 impl<T: VarULE + ?Sized, F: VarQuorVecFormat> VarQuorSlice<T, F> {
     /// The empty list.
