@@ -8,7 +8,7 @@ BUILD=(cmake g++ make)
 # Crates the workspace's manifests name, served by Debian as a local cargo registry. Cargo
 # resolves every member's dependencies at once, so running the demo needs them too.
 CRATES=(librust-trybuild-dev librust-serde-dev librust-serde-derive-dev librust-serde-json-dev
-        librust-bincode-dev librust-serde-test-dev)
+        librust-bincode-dev librust-serde-test-dev librust-criterion-dev)
 # C++ test and benchmark libraries.
 TEST_LIBS=(libgtest-dev libbenchmark-dev)
 # Crates of the scratch crates that bench/rustc/compare.sh measures against.

@@ -35,6 +35,8 @@ fi
 
 echo "== Rust workspace"
 scripts/cargo-offline.sh test --workspace 2>&1 | tee -a "$log"
+# Runs each runtime benchmark once, unoptimised and untimed, so that they keep building.
+scripts/cargo-offline.sh test -p quorvec --benches
 scripts/cargo-offline.sh clippy --workspace --all-targets -- -D warnings
 scripts/cargo-offline.sh fmt --all --check
 

@@ -6,12 +6,14 @@ use super::{check_len, AsULE, CharULE, UleError, ULE};
 
 impl CharULE {
     /// The unaligned form of `c`.
+    #[inline]
     pub const fn from_char(c: char) -> Self {
         let [b0, b1, b2, _] = (c as u32).to_le_bytes();
         CharULE([b0, b1, b2])
     }
 
     /// The `char` this value holds.
+    #[inline]
     pub const fn to_char(self) -> char {
         let [b0, b1, b2] = self.0;
         let scalar = u32::from_le_bytes([b0, b1, b2, 0]);
@@ -32,6 +34,7 @@ impl fmt::Debug for CharULE {
 // `validate_bytes` accepts whole 3-byte chunks that each encode a scalar value,
 // which are exactly the valid sequences of `CharULE`.
 unsafe impl ULE for CharULE {
+    #[inline]
     fn validate_bytes(bytes: &[u8]) -> Result<(), UleError> {
         check_len::<Self>(bytes.len())?;
         let is_scalar =
@@ -47,10 +50,12 @@ unsafe impl ULE for CharULE {
 impl AsULE for char {
     type ULE = CharULE;
 
+    #[inline]
     fn to_unaligned(self) -> CharULE {
         CharULE::from_char(self)
     }
 
+    #[inline]
     fn from_unaligned(unaligned: CharULE) -> char {
         unaligned.to_char()
     }
@@ -59,10 +64,12 @@ impl AsULE for char {
 impl AsULE for CharULE {
     type ULE = Self;
 
+    #[inline]
     fn to_unaligned(self) -> Self {
         self
     }
 
+    #[inline]
     fn from_unaligned(unaligned: Self) -> Self {
         unaligned
     }

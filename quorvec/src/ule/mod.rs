@@ -9,6 +9,7 @@ mod encode;
 mod error;
 mod multi;
 mod plain;
+pub(crate) mod utf8;
 mod varule;
 
 pub use encode::{encode_varule_to_box, EncodeAsVarULE};
@@ -223,6 +224,6 @@ pub(crate) fn check_len<T: 'static>(len: usize) -> Result<(), UleError> {
     if len.is_multiple_of(size_of::<T>()) {
         Ok(())
     } else {
-        Err(UleError::length::<T>(len))
+        Err(UleError::invalid_length::<T>(len))
     }
 }

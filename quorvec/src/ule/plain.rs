@@ -14,10 +14,12 @@ unsafe impl<const N: usize> ULE for UnalignedLE<N> {
 impl<const N: usize> AsULE for UnalignedLE<N> {
     type ULE = Self;
 
+    #[inline]
     fn to_unaligned(self) -> Self {
         self
     }
 
+    #[inline]
     fn from_unaligned(unaligned: Self) -> Self {
         unaligned
     }
@@ -25,6 +27,7 @@ impl<const N: usize> AsULE for UnalignedLE<N> {
 
 // SAFETY: size 1, alignment 1, and every byte is a valid `u8`.
 unsafe impl ULE for u8 {
+    #[inline]
     fn validate_bytes(_bytes: &[u8]) -> Result<(), UleError> {
         Ok(())
     }
@@ -32,6 +35,7 @@ unsafe impl ULE for u8 {
 
 // SAFETY: size 1, alignment 1, and every byte is a valid `i8`.
 unsafe impl ULE for i8 {
+    #[inline]
     fn validate_bytes(_bytes: &[u8]) -> Result<(), UleError> {
         Ok(())
     }
@@ -40,6 +44,7 @@ unsafe impl ULE for i8 {
 // SAFETY: size 1 and alignment 1; 0 and 1 are the only valid `bool` bytes, and
 // `validate_bytes` rejects every other byte.
 unsafe impl ULE for bool {
+    #[inline]
     fn validate_bytes(bytes: &[u8]) -> Result<(), UleError> {
         if bytes.iter().all(|&b| b <= 1) {
             Ok(())
@@ -66,10 +71,12 @@ macro_rules! self_ule {
         impl AsULE for $ty {
             type ULE = Self;
 
+            #[inline]
             fn to_unaligned(self) -> Self {
                 self
             }
 
+            #[inline]
             fn from_unaligned(unaligned: Self) -> Self {
                 unaligned
             }
@@ -85,10 +92,12 @@ macro_rules! le_ule {
         impl AsULE for $ty {
             type ULE = UnalignedLE<{ core::mem::size_of::<$ty>() }>;
 
+            #[inline]
             fn to_unaligned(self) -> Self::ULE {
                 UnalignedLE(self.to_le_bytes())
             }
 
+            #[inline]
             fn from_unaligned(unaligned: Self::ULE) -> Self {
                 <$ty>::from_le_bytes(unaligned.0)
             }

@@ -71,6 +71,7 @@ macro_rules! int_format {
             };
             const NAME: &'static str = stringify!($format);
 
+            #[inline]
             fn read(bytes: &[u8]) -> usize {
                 let mut le = [0; core::mem::size_of::<$int>()];
                 le.copy_from_slice(bytes);
@@ -79,6 +80,7 @@ macro_rules! int_format {
                 usize::try_from(<$int>::from_le_bytes(le)).unwrap_or(usize::MAX)
             }
 
+            #[inline]
             fn write(value: usize, out: &mut [u8]) {
                 let value = <$int>::try_from(value).expect("value checked against MAX");
                 out.copy_from_slice(&value.to_le_bytes());

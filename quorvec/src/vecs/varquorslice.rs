@@ -1,5 +1,6 @@
 //! `VarQuorSlice`: a list of variable-size values in one buffer, read in place.
 
+use core::any::TypeId;
 use core::cmp::Ordering;
 use core::fmt;
 use core::hash::{Hash, Hasher};
@@ -108,7 +109,7 @@ fn validate_structure<F: VarQuorVecFormat, Owner: ?Sized + 'static>(
     let Some((count, items)) = bytes.split_at_checked(F::WIDTH) else {
         return match bytes.is_empty() {
             true => Ok(0),
-            false => Err(UleError::length::<Owner>(bytes.len())),
+            false => Err(UleError::invalid_length::<Owner>(bytes.len())),
         };
     };
     let count = F::read(count);
@@ -124,8 +125,9 @@ fn validate_structure<F: VarQuorVecFormat, Owner: ?Sized + 'static>(
 // length of `bytes`. `validate_bytes` accepts a buffer only if its count and
 // index are consistent (every element range lies in the buffer, so the
 // unchecked reads of `get_unchecked` stay in bounds) and every element is a
-// valid `T`, which is what the element casts rely on. The bytes of any list
-// are such a buffer.
+// valid `T`, which is what the element casts rely on (for `str`, checked as
+// UTF-8 data split at char boundaries, which is the same condition). The
+// bytes of any list are such a buffer.
 unsafe impl<T: VarULE + ?Sized, F: VarQuorVecFormat> VarULE for VarQuorSlice<T, F> {
     fn validate_bytes(bytes: &[u8]) -> Result<(), UleError> {
         let count = validate_structure::<F, Self>(bytes)?;
@@ -133,6 +135,13 @@ unsafe impl<T: VarULE + ?Sized, F: VarQuorVecFormat> VarULE for VarQuorSlice<T, 
             return Ok(());
         }
         let items = &bytes[F::WIDTH..];
+        // Folded away after monomorphisation: lists of `str` check their text in one pass.
+        if TypeId::of::<T>() == TypeId::of::<str>() {
+            return match layout::items_are_utf8::<F>(count, items) {
+                true => Ok(()),
+                false => Err(UleError::parse::<str>()),
+            };
+        }
         for i in 0..count {
             // SAFETY: `items` has just passed `layout::validate` for `count`
             // items, and `i < count`.
@@ -173,26 +182,19 @@ where
     F: VarQuorVecFormat,
     A: EncodeAsVarULE<T>,
 {
-    let lengths: Vec<usize> = elements.iter().map(A::encode_var_ule_len).collect();
-    let expected = match lengths.len() {
-        0 => Some(0),
-        count if count > F::MAX => None,
-        _ => layout::encoded_len::<F>(lengths.iter().copied())
-            .and_then(|len| len.checked_add(F::WIDTH)),
-    };
-    let expected = expected.unwrap_or_else(|| layout::too_large::<F>());
+    let expected = encoded_len::<T, F, A>(elements).unwrap_or_else(|| layout::too_large::<F>());
     assert_eq!(dst.len(), expected, "{}", WRONG_BUFFER_LENGTH);
-    if lengths.is_empty() {
+    if elements.is_empty() {
         return;
     }
-    let (count, rest) = dst.split_at_mut(F::WIDTH);
-    F::write(lengths.len(), count);
-    let mut data = layout::write_index::<F>(lengths.iter().copied(), rest);
-    for (element, &len) in elements.iter().zip(&lengths) {
-        let (item, rest) = data.split_at_mut(len);
-        element.encode_var_ule_write(item);
-        data = rest;
-    }
+    let (count, items) = dst.split_at_mut(F::WIDTH);
+    F::write(elements.len(), count);
+    layout::write_items::<F, A>(
+        elements,
+        items,
+        A::encode_var_ule_len,
+        A::encode_var_ule_write,
+    );
 }
 
 impl<T: VarULE + ?Sized, F: VarQuorVecFormat> Default for &VarQuorSlice<T, F> {
