@@ -14,6 +14,8 @@
 #include "syntax/parser.h"
 #include "syntax/printer.h"
 #include "syntax/result.h"
+#include "unsized_fields.h"
+#include "utils.h"
 
 namespace qv::test {
 
@@ -161,6 +163,27 @@ inline void expect_only_error(Expansion (*entry)(const TokenStream&), const Mess
   EXPECT_EQ(where(map, err->start), row.where) << row.src;
   EXPECT_EQ(err->start, err->end) << row.src;
   EXPECT_EQ(e.tokens.size(), 10u) << "the error is the whole output: " << row.src;
+}
+
+/// A struct's fields split as the #[make_varule] driver splits them (no helper attributes read).
+struct SplitFields {
+  std::vector<FieldInfo> sized;
+  std::optional<UnsizedFields> unsized;
+};
+
+inline SplitFields split_fields(const Item& item) {
+  SplitFields out;
+  std::vector<UnsizedField> unsized;
+  for (std::size_t i = 0; i < item.fields.list.size(); ++i) {
+    Result<UnsizedField> f = UnsizedField::make(item, item.fields.list[i], i, std::nullopt);
+    if (f) {
+      unsized.push_back(std::move(f.value()));
+    } else {
+      out.sized.push_back(FieldInfo::new_for_field(item, item.fields.list[i], i));
+    }
+  }
+  out.unsized = UnsizedFields::make(std::move(unsized), std::nullopt);
+  return out;
 }
 
 }  // namespace qv::test
