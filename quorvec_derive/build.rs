@@ -14,10 +14,9 @@ use std::env;
 use std::ffi::OsString;
 use std::fmt::Write as _;
 use std::fs::{self, File};
-use std::io::{ErrorKind, Read, Write};
+use std::io::{self, ErrorKind, Read, Write};
 use std::path::{Path, PathBuf};
-use std::process::{self, Command, Output};
-use std::thread;
+use std::process::{self, Child, Command, Output, Stdio};
 
 /// The static library built into `OUT_DIR`.
 const LIBRARY: &str = "quorvec_engine";
@@ -53,7 +52,12 @@ fn build() -> Result<(), Failure> {
     };
     let units = plan_units(sources, 1 + extra.count());
     // Not a directive: cargo keeps it in the script's output file, for whoever wonders.
-    println!("engine units: {}", describe_units(&units));
+    println!(
+        "engine: {} {}; units:{}",
+        toolchain.cxx.describe(),
+        toolchain.flags.join(" "),
+        describe_units(&units)
+    );
     let objects = compile_units(&toolchain, &units, &engine, &host.out_dir)?;
     drop(extra);
 
@@ -223,9 +227,10 @@ impl Tool {
 
     fn command(&self) -> Command {
         let mut command = Command::new(&self.program);
-        command
-            .args(&self.args)
-            .envs(self.envs.iter().map(|(k, v)| (k, v)));
+        command.args(&self.args);
+        for (key, value) in &self.envs {
+            command.env(key, value);
+        }
         command
     }
 
@@ -459,29 +464,24 @@ struct Source {
 
 /// Every `.cpp` under `engine/`, in path order.
 fn engine_sources(engine: &Path) -> Result<Vec<Source>, Failure> {
+    let unreadable =
+        |dir: &Path, e: io::Error| Failure::line(format!("cannot read {}: {e}", dir.display()));
     let mut sources = Vec::new();
     let mut dirs = vec![engine.to_path_buf()];
     while let Some(dir) = dirs.pop() {
-        let entries = fs::read_dir(&dir)
-            .map_err(|e| Failure::line(format!("cannot read {}: {e}", dir.display())))?;
-        for entry in entries {
-            let path = entry
-                .map_err(|e| Failure::line(format!("cannot read {}: {e}", dir.display())))?
-                .path();
+        for entry in fs::read_dir(&dir).map_err(|e| unreadable(&dir, e))? {
+            let path = entry.map_err(|e| unreadable(&dir, e))?.path();
             if path.is_dir() {
                 dirs.push(path);
             } else if path.extension().is_some_and(|x| x == "cpp") {
-                let bytes = fs::metadata(&path).map(|m| m.len()).unwrap_or(0);
-                let relative = path
-                    .strip_prefix(engine)
-                    .expect("under engine/")
-                    .to_string_lossy()
-                    .replace('\\', "/");
-                sources.push(Source { relative, bytes });
+                let bytes = fs::metadata(&path).map_or(0, |m| m.len());
+                let relative = path.strip_prefix(engine).expect("under engine/");
+                let relative = relative.to_string_lossy().replace('\\', "/");
+                let at = sources.partition_point(|s: &Source| s.relative < relative);
+                sources.insert(at, Source { relative, bytes });
             }
         }
     }
-    sources.sort_by(|a, b| a.relative.cmp(&b.relative));
     Ok(sources)
 }
 
@@ -494,41 +494,50 @@ fn max_units(sources: &[Source], num_jobs: usize) -> usize {
 
 /// Splits the sources into `count` units of about equal size: largest file first into the
 /// smallest unit. Each unit keeps path order, like the unity build CMake checks.
-fn plan_units(mut sources: Vec<Source>, count: usize) -> Vec<Vec<Source>> {
-    sources.sort_by(|a, b| {
-        b.bytes
-            .cmp(&a.bytes)
-            .then_with(|| a.relative.cmp(&b.relative))
-    });
-    let mut units: Vec<(u64, Vec<Source>)> = (0..count).map(|_| (0, Vec::new())).collect();
-    for source in sources {
-        let smallest = units
-            .iter_mut()
-            .min_by_key(|(bytes, _)| *bytes)
-            .expect("at least one unit");
-        smallest.0 += source.bytes;
-        smallest.1.push(source);
+fn plan_units(sources: Vec<Source>, count: usize) -> Vec<Vec<Source>> {
+    let mut unit_of = vec![usize::MAX; sources.len()];
+    let mut sizes = vec![0u64; count];
+    for _ in 0..sources.len() {
+        let unplaced = sources
+            .iter()
+            .zip(&unit_of)
+            .map(|(s, &u)| if u == usize::MAX { s.bytes } else { 0 });
+        let largest = index_of_extreme(unplaced, |a, b| a > b);
+        let smallest = index_of_extreme(sizes.iter().copied(), |a, b| a < b);
+        unit_of[largest] = smallest;
+        sizes[smallest] += sources[largest].bytes;
     }
-    let mut units: Vec<Vec<Source>> = units
-        .into_iter()
-        .map(|(_, files)| files)
-        .filter(|f| !f.is_empty())
-        .collect();
-    for unit in &mut units {
-        unit.sort_by(|a, b| a.relative.cmp(&b.relative));
+    let mut units: Vec<Vec<Source>> = Vec::new();
+    units.resize_with(count, Vec::new);
+    for (source, unit) in sources.into_iter().zip(unit_of) {
+        units[unit].push(source);
     }
+    units.retain(|unit| !unit.is_empty());
     units
 }
 
-/// `lexer.cpp | parser.cpp | ffi.cpp lib.cpp ...`
+/// Index of the first value that `better` prefers to every later one.
+fn index_of_extreme(values: impl Iterator<Item = u64>, better: fn(u64, u64) -> bool) -> usize {
+    let mut best: Option<(usize, u64)> = None;
+    for (index, value) in values.enumerate() {
+        if best.map_or(true, |(_, b)| better(value, b)) {
+            best = Some((index, value));
+        }
+    }
+    best.map_or(0, |(index, _)| index)
+}
+
+/// `syntax/parser.cpp | syntax/lexer.cpp | ffi.cpp lib.cpp ...`
 fn describe_units(units: &[Vec<Source>]) -> String {
-    let names = |unit: &Vec<Source>| {
-        unit.iter()
-            .map(|s| s.relative.as_str())
-            .collect::<Vec<_>>()
-            .join(" ")
-    };
-    units.iter().map(names).collect::<Vec<_>>().join(" | ")
+    let mut text = String::new();
+    for (index, unit) in units.iter().enumerate() {
+        text.push_str(if index == 0 { "" } else { " |" });
+        for source in unit {
+            text.push(' ');
+            text.push_str(&source.relative);
+        }
+    }
+    text
 }
 
 /// Writes the unit's source: the file itself, or a unity file that includes each of its files.
@@ -558,23 +567,25 @@ fn compile_units(
     engine: &Path,
     out_dir: &Path,
 ) -> Result<Vec<PathBuf>, Failure> {
-    let mut commands = Vec::new();
     let mut objects = Vec::new();
+    let mut running = Vec::new();
     for (index, unit) in units.iter().enumerate() {
         let source = unit_source(index, unit, engine, out_dir)?;
         let object = out_dir.join(format!("engine_unit{index}.{}", tc.object_extension()));
-        commands.push(tc.compile_command(&source, &object, engine));
+        let mut command = tc.compile_command(&source, &object, engine);
+        running.push(
+            command
+                .stdout(Stdio::piped())
+                .stderr(Stdio::piped())
+                .spawn(),
+        );
         objects.push(object);
     }
-    let running: Vec<_> = commands
-        .into_iter()
-        .map(|mut c| thread::spawn(move || c.output()))
-        .collect();
     // Every compiler finishes before any failure is reported, so none outlives the script.
-    let results: Vec<_> = running
-        .into_iter()
-        .map(|t| t.join().expect("compiler thread"))
-        .collect();
+    let mut results = Vec::new();
+    for child in running {
+        results.push(child.and_then(Child::wait_with_output));
+    }
     for (result, unit) in results.into_iter().zip(units) {
         check_compile(tc, result, unit)?;
     }
@@ -583,20 +594,20 @@ fn compile_units(
 
 fn check_compile(
     tc: &Toolchain,
-    result: std::io::Result<Output>,
+    result: io::Result<Output>,
     unit: &[Source],
 ) -> Result<(), Failure> {
-    let files: Vec<String> = unit
-        .iter()
-        .map(|s| format!("engine/{}", s.relative))
-        .collect();
+    let mut files = String::new();
+    for source in unit {
+        let separator = if files.is_empty() { "" } else { ", " };
+        let _ = write!(files, "{separator}engine/{}", source.relative);
+    }
     match result {
         Ok(out) if out.status.success() => Ok(()),
         Ok(out) => Err(Failure::tool(
             format!(
-                "{NEEDS_COMPILER}: {} failed on {}; {} selects the compiler, {} adds flags",
+                "{NEEDS_COMPILER}: {} failed on {files}; {} selects the compiler, {} adds flags",
                 tc.cxx.describe(),
-                files.join(", "),
                 tc.cxx.variable("CXX"),
                 tc.flags_var
             ),
@@ -626,7 +637,7 @@ fn archive(tc: &Toolchain, library: &Path, objects: &[PathBuf]) -> Result<(), Fa
         command.arg("crs").arg(library);
     }
     command.args(objects);
-    let failed = |e: std::io::Error| {
+    let failed = |e: io::Error| {
         let what = if e.kind() == ErrorKind::NotFound {
             "was not found".to_string()
         } else {
