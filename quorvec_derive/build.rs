@@ -20,9 +20,10 @@ use std::process::{self, Child, Command, Output, Stdio};
 
 /// The static library built into `OUT_DIR`.
 const LIBRARY: &str = "quorvec_engine";
-/// Least source per unit: every unit parses the standard headers again, which costs about as
-/// much as compiling this much engine code.
-const MIN_UNIT_BYTES: u64 = 32 * 1024;
+/// Least source per unit: each unit parses the standard headers and instantiates the same
+/// templates again (a third of the whole engine's compile today), so smaller units would
+/// spend more CPU on repeats than they save in wall time.
+const MIN_UNIT_BYTES: u64 = 48 * 1024;
 /// Compilers tried in turn when no variable names one (not on MSVC targets).
 const DEFAULT_COMPILERS: [&str; 3] = ["c++", "g++", "clang++"];
 
@@ -416,12 +417,13 @@ fn probe_style(cxx: &Tool) -> Result<Option<Style>, Failure> {
 
 /// Flags before the user's `CXXFLAGS`, which may override them.
 ///
-/// The levels are the cheapest to compile that still inline the standard library's small
-/// functions (bench/README.md): unoptimised, the engine expands macros about ten times slower.
+/// Per compiler, the level that costs least to compile while still inlining the standard
+/// library's small functions; unoptimised, the engine expands macros about seven times slower
+/// (bench/README.md).
 fn base_flags(style: Style, host: &Host) -> Vec<String> {
     let flags: &[&str] = match style {
         Style::Gcc => &["-std=c++20", "-Og", "-fvisibility=hidden"],
-        Style::Clang => &["-std=c++20", "-Os", "-fvisibility=hidden"],
+        Style::Clang => &["-std=c++20", "-Oz", "-fvisibility=hidden"],
         Style::Msvc => &["/nologo", "/std:c++20", "/EHsc", "/O1", "/utf-8"],
     };
     let mut flags: Vec<String> = flags.iter().map(|f| f.to_string()).collect();

@@ -74,7 +74,38 @@ check_missing_compiler() {
     done
 }
 
+# The script takes free jobserver tokens for parallel units and gives every one back, also
+# when the compile fails. It runs as cargo would run it, with a fifo standing in for the pipe.
+check_jobserver() {
+    local script dir="$scratch/jobserver" fd flags want tokens status
+    # shellcheck disable=SC2012 # cargo names these directories with hex hashes
+    script="$(ls -t "$scratch"/missing/debug/build/quorvec_derive-*/build-script-build | head -n 1)"
+    rm -rf "$dir"
+    mkdir -p "$dir/out"
+    mkfifo "$dir/tokens"
+    exec {fd}<>"$dir/tokens"
+    printf '+++' >&"$fd"
+    for flags in "" -fno-such-flag; do
+        want=0
+        [[ -z "$flags" ]] || want=1
+        status=0
+        env -u CXX OUT_DIR="$PWD/$dir/out" HOST="$host" CARGO_CFG_TARGET_OS="$(uname -s | tr '[:upper:]' '[:lower:]')" \
+            CARGO_CFG_TARGET_ENV=gnu CARGO_MANIFEST_DIR="$PWD/quorvec_derive" NUM_JOBS=4 CXXFLAGS="$flags" \
+            CARGO_MAKEFLAGS="-j4 --jobserver-fds=$fd,$fd --jobserver-auth=$fd,$fd" \
+            "$script" >"$dir/output" 2>&1 || status=1
+        ((status == want)) || { cat "$dir/output"; fail "build script with CXXFLAGS='$flags' exited $status"; }
+        grep -q '^engine: .*units:.* | ' "$dir/output" || fail "no parallel units with 3 free tokens: $(grep '^engine' "$dir/output")"
+        tokens=""
+        read -r -t 1 -N 3 tokens <&"$fd" || true
+        [[ "$tokens" == "+++" ]] || fail "CXXFLAGS='$flags': ${#tokens} of 3 jobserver tokens came back"
+        printf '%s' "$tokens" >&"$fd"
+        ok "jobserver: parallel units, all 3 tokens back after a ${flags:+failed }build"
+    done
+    exec {fd}>&-
+}
+
 mkdir -p "$scratch"
 check_clang
 check_missing_compiler
+check_jobserver
 echo "compiler checks: $passed passed"
