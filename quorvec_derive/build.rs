@@ -53,10 +53,14 @@ fn build() -> Result<(), Failure> {
     };
     let units = plan_units(sources, 1 + extra.count());
     // Not a directive: cargo keeps it in the script's output file, for whoever wonders.
+    let mut flags = String::new();
+    for flag in &toolchain.flags {
+        flags.push(' ');
+        flags.push_str(flag);
+    }
     println!(
-        "engine: {} {}; units:{}",
+        "engine: {}{flags}; units:{}",
         toolchain.cxx.describe(),
-        toolchain.flags.join(" "),
         describe_units(&units)
     );
     let objects = compile_units(&toolchain, &units, &engine, &host.out_dir)?;
@@ -211,19 +215,7 @@ impl Tool {
 
     /// A tool `cc` found in the Visual Studio installation, or the bare name when it found none.
     fn msvc(host: &Host, program: &str) -> Tool {
-        let Some(found) = find_msvc_tool(host, program) else {
-            return Tool::named(program);
-        };
-        let envs = found
-            .get_envs()
-            .filter_map(|(k, v)| Some((k.to_owned(), v?.to_owned())))
-            .collect();
-        Tool {
-            program: found.get_program().to_owned(),
-            args: found.get_args().map(|a| a.to_owned()).collect(),
-            envs,
-            origin: "default".into(),
-        }
+        find_msvc_tool(host, program).unwrap_or_else(|| Tool::named(program))
     }
 
     fn command(&self) -> Command {
@@ -264,12 +256,21 @@ impl Tool {
 }
 
 #[cfg(windows)]
-fn find_msvc_tool(host: &Host, program: &str) -> Option<Command> {
-    cc::windows_registry::find(&host.triple, program)
+fn find_msvc_tool(host: &Host, program: &str) -> Option<Tool> {
+    let found = cc::windows_registry::find(&host.triple, program)?;
+    let mut tool = Tool::named(program);
+    tool.program = found.get_program().to_owned();
+    tool.args = found.get_args().map(|a| a.to_owned()).collect();
+    for (key, value) in found.get_envs() {
+        if let Some(value) = value {
+            tool.envs.push((key.to_owned(), value.to_owned()));
+        }
+    }
+    Some(tool)
 }
 
 #[cfg(not(windows))]
-fn find_msvc_tool(_host: &Host, _program: &str) -> Option<Command> {
+fn find_msvc_tool(_host: &Host, _program: &str) -> Option<Tool> {
     None
 }
 
@@ -301,14 +302,12 @@ impl Toolchain {
             .as_ref()
             .map_or("CXXFLAGS".to_string(), |s| s.var.clone());
         let mut flags = base_flags(style, host);
-        flags.extend(
-            user_flags
-                .iter()
-                .flat_map(|s| s.value.split_whitespace().map(String::from)),
-        );
+        if let Some(s) = &user_flags {
+            flags.extend(s.value.split_whitespace().map(String::from));
+        }
         let ar = match program_setting("AR", host) {
             Some(s) => Tool::from_setting(&s),
-            None if style == Style::Msvc => Tool::msvc(host, "lib.exe"),
+            None if host.is_msvc() => Tool::msvc(host, "lib.exe"),
             None => Tool::named("ar"),
         };
         let stdlib = cxx_stdlib(host, &flags);
@@ -382,15 +381,18 @@ fn find_compiler(host: &Host) -> Result<(Tool, Style), Failure> {
     if host.is_msvc() {
         return Ok((Tool::msvc(host, "cl.exe"), Style::Msvc));
     }
+    let mut tried = String::new();
     for name in DEFAULT_COMPILERS {
         let cxx = Tool::named(name);
         if let Some(style) = probe_style(&cxx)? {
             return Ok((cxx, style));
         }
+        tried.push_str(if tried.is_empty() { "`" } else { ", `" });
+        tried.push_str(name);
+        tried.push('`');
     }
     Err(Failure::line(format!(
-        "{NEEDS_COMPILER}: none of `{}` was found; set CXX to one, e.g. CXX=clang++",
-        DEFAULT_COMPILERS.join("`, `")
+        "{NEEDS_COMPILER}: none of {tried} was found; set CXX to one, e.g. CXX=clang++"
     )))
 }
 

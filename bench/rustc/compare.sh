@@ -136,15 +136,28 @@ engine_seconds() {
          /"duration":/ { if (run) { gsub(/,/, "", $2); print $2; exit } ours = run = 0 }' "$1"
 }
 
+# `perf stat` counts user-space instructions of cargo and everything it starts: unlike times,
+# the count hardly moves with load from elsewhere on the machine.
+counter=()
+if perf stat -x, -e instructions:u -o /dev/null true 2>/dev/null; then counter=(perf stat "-x," -e instructions:u -o); fi
+
 # One clean dev build of a package in a fresh target dir, with cargo -j$jobs and extra
-# environment; sets t_cpu, t_wall and t_engine (empty unless the package is quorvec_derive).
+# environment; sets t_cpu, t_wall, t_instructions (10^9, empty without perf) and t_engine
+# (empty unless the package is quorvec_derive).
 clean_build() {
     local name="$1" package="$2" jobs="$3" log="$4"
     shift 4
-    local target="$scratch/$name/target-clean"
+    local target="$scratch/$name/target-clean" counts="$logs/counts.$$"
     rm -rf "$target"
-    timed "$log" "building $package in $name" env "$@" CARGO_TARGET_DIR="$target" \
+    local count=()
+    ((${#counter[@]} == 0)) || count=("${counter[@]}" "$counts" --)
+    timed "$log" "building $package in $name" "${count[@]}" env "$@" CARGO_TARGET_DIR="$target" \
         "$cargo_offline" build --manifest-path "$scratch/$name/Cargo.toml" -p "$package" -j"$jobs" --timings
+    t_instructions=""
+    if [[ -f "$counts" ]]; then
+        t_instructions="$(awk -F, '/instructions/ { printf "%.2f", $1 / 1e9 }' "$counts")"
+        rm -f "$counts"
+    fi
     t_engine="$(engine_seconds "$target/cargo-timings/cargo-timing.html")"
     rm -rf "$target"
 }
@@ -190,34 +203,38 @@ measure_builds() {
     for jobs in "${build_jobs[@]}"; do
         [[ "$seen" != *" $jobs "* ]] || continue
         seen+="$jobs "
-        local -a cpus=() walls=() engines=()
+        local -a cpus=() walls=() counts=() engines=()
         for ((run = 1; run <= runs; run++)); do
             for i in "${!build_crates[@]}"; do
                 IFS='|' read -r label name package environment <<<"${build_crates[$i]}"
                 read -r -a environment <<<"$environment"
                 clean_build "$name" "$package" "$jobs" "$logs/$name.j$jobs.build$run.log" "${environment[@]}"
-                note "-j$jobs $label, run $run: cpu ${t_cpu}s wall ${t_wall}s${t_engine:+ engine ${t_engine}s}"
+                note "-j$jobs $label, run $run: cpu ${t_cpu}s wall ${t_wall}s${t_instructions:+ ${t_instructions}G instructions}${t_engine:+ engine ${t_engine}s}"
                 cpus[i]+=" $t_cpu"
                 walls[i]+=" $t_wall"
+                counts[i]+="${t_instructions:+ $t_instructions}"
                 engines[i]+="${t_engine:+ $t_engine}"
             done
         done
         for i in "${!build_crates[@]}"; do
             IFS='|' read -r label _ <<<"${build_crates[$i]}"
-            local engine="–"
-            # shellcheck disable=SC2086 # lists of numbers
-            [[ -z "${engines[$i]}" ]] || engine="$(printf '%.2f' "$(median ${engines[$i]})")"
-            # shellcheck disable=SC2086
-            build_rows+=("$(printf '| %s | %s | %.2f | %.2f | %s |' "$label" "$jobs" "$(median ${cpus[$i]})" \
-                "$(median ${walls[$i]})" "$engine")")
+            build_rows+=("$(printf '| %s | %s | %.2f | %.2f | %s | %s |' "$label" "$jobs" "$(median_of "${cpus[i]}")" \
+                "$(median_of "${walls[i]}")" "$(median_of "${counts[i]}" '–')" "$(median_of "${engines[i]}" '–')")")
         done
         if [[ -n "$ours_row" ]]; then
-            # shellcheck disable=SC2086 # lists of numbers
-            build_ratios+=("$(awk -v j="$jobs" -v oc="$(median ${cpus[$ours_row]})" -v sc="$(median ${cpus[$syn_row]})" \
-                -v ow="$(median ${walls[$ours_row]})" -v sw="$(median ${walls[$syn_row]})" \
-                'BEGIN { printf "- `-j%s`: quorvec_derive / syn `full` derive: CPU %.2f×, wall %.2f×", j, oc / sc, ow / sw }')")
+            build_ratios+=("$(awk -v j="$jobs" -v oc="$(median_of "${cpus[ours_row]}")" -v sc="$(median_of "${cpus[syn_row]}")" \
+                -v ow="$(median_of "${walls[ours_row]}")" -v sw="$(median_of "${walls[syn_row]}")" \
+                -v oi="$(median_of "${counts[ours_row]}" 0)" -v si="$(median_of "${counts[syn_row]}" 0)" 'BEGIN {
+                    printf "- `-j%s`, quorvec_derive / syn `full` derive: CPU %.2f×, wall %.2f×", j, oc / sc, ow / sw
+                    if (si > 0) printf ", instructions %.2f×", oi / si }')")
         fi
     done
+}
+
+# The median of a space-separated list, or $2 when it is empty.
+median_of() {
+    # shellcheck disable=SC2086 # the list is numbers
+    if [[ -n "${1// /}" ]]; then printf "%.2f\n" "$(median $1)"; else printf '%s\n' "${2:-}"; fi
 }
 
 # --- expansion --------------------------------------------------------------
@@ -319,7 +336,8 @@ tables() {
         "${compilers:-unknown}" "$runs"
     if ((${#build_rows[@]})); then
         printf '#### Clean build, dev profile, fresh target dir\n\n'
-        printf '| Crate | cargo `-j` | CPU user+sys (s) | Wall (s) | Engine compile, wall (s) |\n|---|---:|---:|---:|---:|\n'
+        printf '| Crate | cargo `-j` | CPU user+sys (s) | Wall (s) | Instructions (10⁹) | Engine compile, wall (s) |\n'
+        printf '|---|---:|---:|---:|---:|---:|\n'
         printf '%s\n' "${build_rows[@]}"
         printf '\n'
         if ((${#build_ratios[@]})); then printf '%s\n' "${build_ratios[@]}"; printf '\n'; fi
