@@ -3,7 +3,7 @@
 //! The tools are chosen as `cc` crate users expect: `CXX`, `CXXFLAGS`, `AR` and `CXXSTDLIB`,
 //! each also read as `HOST_<VAR>`, `<VAR>_<triple>` and `<VAR>_<triple_with_underscores>`, the
 //! most specific form winning. It is written by hand because compiling `cc` itself would add
-//! about 0.7 s of CPU to every clean build (bench/README.md); on Windows `cc` only finds MSVC.
+//! about 1.1 s of CPU to every clean build (bench/README.md); on Windows `cc` only finds MSVC.
 //!
 //! The flags never depend on the cargo profile: proc macros are built unoptimised by default,
 //! and the engine, which runs on every macro call, is built at one cheap optimising level.
@@ -420,7 +420,7 @@ fn probe_style(cxx: &Tool) -> Result<Option<Style>, Failure> {
 /// Flags before the user's `CXXFLAGS`, which may override them.
 ///
 /// Per compiler, the level that costs least to compile while still inlining the standard
-/// library's small functions; unoptimised, the engine expands macros about seven times slower
+/// library's small functions: unoptimised, the engine is several times slower at expanding
 /// (bench/README.md).
 fn base_flags(style: Style, host: &Host) -> Vec<String> {
     let flags: &[&str] = match style {
