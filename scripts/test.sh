@@ -40,7 +40,11 @@ scripts/cargo-offline.sh test -p quorvec --benches
 scripts/cargo-offline.sh clippy --workspace --all-targets -- -D warnings
 scripts/cargo-offline.sh fmt --all --check
 
+echo "== macro crate with clang, and the build script's message when no compiler runs"
+scripts/test-compilers.sh | tee -a "$log"
+
 # Every step above stops the script on a failure, so reaching here means none failed.
 ctest_ran=$(grep -oE 'tests failed out of [0-9]+' "$log" | awk '{ n += $5 } END { print n + 0 }')
 cargo_ran=$(grep -oE 'test result: ok\. [0-9]+ passed' "$log" | awk '{ n += $4 } END { print n + 0 }')
-echo "total: $((ctest_ran + cargo_ran)) passed, 0 failed"
+compiler_ran=$(grep -oE 'compiler checks: [0-9]+ passed' "$log" | awk '{ n += $3 } END { print n + 0 }')
+echo "total: $((ctest_ran + cargo_ran + compiler_ran)) passed, 0 failed"
