@@ -1,84 +1,812 @@
-//! Compiles the C++ engine under `engine/` into a static library.
+//! Compiles the C++ engine under `engine/` into the static library the proc macro links.
 //!
-//! The engine is built optimised in every profile: users build proc macros
-//! unoptimised by default, and the engine runs once per macro use.
+//! The tools are chosen as `cc` crate users expect: `CXX`, `CXXFLAGS`, `AR` and `CXXSTDLIB`,
+//! each also read as `HOST_<VAR>`, `<VAR>_<triple>` and `<VAR>_<triple_with_underscores>`, the
+//! most specific form winning. It is written by hand because compiling `cc` itself would add
+//! about 1.1 s of CPU to every clean build (bench/README.md); on Windows `cc` only finds MSVC.
+//!
+//! The flags never depend on the cargo profile: proc macros are built unoptimised by default,
+//! and the engine, which runs on every macro call, is built at one cheap optimising level.
+//! The sources are compiled as a few unity translation units, as many at once as cargo's
+//! jobserver has tokens free right now, so a busy machine builds the engine as one unit.
 
 use std::env;
+use std::ffi::OsString;
+use std::fmt::Write as _;
+use std::fs::{self, File};
+use std::io::{self, ErrorKind, Read, Write};
 use std::path::{Path, PathBuf};
-use std::process::Command;
+use std::process::{self, Child, Command, Output, Stdio};
 
-fn engine_sources(dir: &Path, out: &mut Vec<PathBuf>) {
-    let mut entries: Vec<_> = std::fs::read_dir(dir)
-        .unwrap_or_else(|e| panic!("cannot read {}: {e}", dir.display()))
-        .map(|e| e.expect("directory entry").path())
-        .collect();
-    entries.sort();
-    for path in entries {
-        if path.is_dir() {
-            engine_sources(&path, out);
-        } else if path.extension().is_some_and(|x| x == "cpp") {
-            out.push(path);
+/// The static library built into `OUT_DIR`.
+const LIBRARY: &str = "quorvec_engine";
+/// Least source per unit: each unit parses the standard headers and instantiates the same
+/// templates again (a third of the whole engine's compile today), so smaller units would
+/// spend more CPU on repeats than they save in wall time.
+const MIN_UNIT_BYTES: u64 = 48 * 1024;
+/// Compilers tried in turn when no variable names one (not on MSVC targets).
+const DEFAULT_COMPILERS: [&str; 3] = ["c++", "g++", "clang++"];
+
+/// Start of every message about a missing or unusable compiler.
+const NEEDS_COMPILER: &str = "quorvec_derive needs a C++20 compiler";
+
+fn main() {
+    if let Err(failure) = build() {
+        eprint!("{}", failure.output);
+        eprintln!("error: {}", failure.message);
+        process::exit(1);
+    }
+}
+
+/// Compiles the engine and tells cargo how to link it.
+fn build() -> Result<(), Failure> {
+    let host = Host::from_env();
+    let engine = PathBuf::from(cargo_var("CARGO_MANIFEST_DIR")).join("engine");
+    println!("cargo:rerun-if-changed={}", engine.display());
+
+    let toolchain = Toolchain::find(&host)?;
+    let sources = engine_sources(&engine)?;
+    let jobserver = Jobserver::from_env();
+    let extra = match &jobserver {
+        Some(server) => server.try_acquire(max_units(&sources, host.num_jobs) - 1),
+        None => Tokens::none(),
+    };
+    let units = plan_units(sources, 1 + extra.count());
+    // Not a directive: cargo keeps it in the script's output file, for whoever wonders.
+    let mut flags = String::new();
+    for flag in &toolchain.flags {
+        flags.push(' ');
+        flags.push_str(flag);
+    }
+    println!(
+        "engine: {}{flags}; units:{}",
+        toolchain.cxx.describe(),
+        describe_units(&units)
+    );
+    let objects = compile_units(&toolchain, &units, &engine, &host.out_dir)?;
+    drop(extra);
+
+    let library = host.out_dir.join(toolchain.library_file(&host));
+    archive(&toolchain, &library, &objects)?;
+    println!("cargo:rustc-link-search=native={}", host.out_dir.display());
+    println!("cargo:rustc-link-lib=static={LIBRARY}");
+    if let Some(stdlib) = &toolchain.stdlib {
+        println!("cargo:rustc-link-lib=dylib={stdlib}");
+    }
+    Ok(())
+}
+
+// --- errors -------------------------------------------------------------------
+
+/// Why the build stops: one line for cargo's error block, after the tool's own output.
+struct Failure {
+    message: String,
+    output: String,
+}
+
+impl Failure {
+    /// A failure with nothing to show but its message.
+    fn line(message: String) -> Failure {
+        Failure {
+            message,
+            output: String::new(),
+        }
+    }
+
+    /// A tool that ran and failed: its output, then the message.
+    fn tool(message: String, output: &Output) -> Failure {
+        let mut text = String::from_utf8_lossy(&output.stdout).into_owned();
+        text.push_str(&String::from_utf8_lossy(&output.stderr));
+        if !text.is_empty() && !text.ends_with('\n') {
+            text.push('\n');
+        }
+        Failure {
+            message,
+            output: text,
         }
     }
 }
 
-fn compile(cxx: &str, source: &Path, include: &Path, object: &Path) {
-    let status = Command::new(cxx)
-        .args(["-std=c++20", "-O1", "-fPIC", "-fvisibility=hidden", "-c"])
-        .arg("-I")
-        .arg(include)
-        .arg(source)
-        .arg("-o")
-        .arg(object)
-        .status()
-        .unwrap_or_else(|e| panic!("cannot run the C++ compiler `{cxx}`: {e}"));
-    assert!(
-        status.success(),
-        "the C++ compiler failed on {}",
-        source.display()
-    );
+/// A variable cargo always sets for build scripts.
+fn cargo_var(name: &str) -> String {
+    env::var(name).unwrap_or_else(|_| panic!("cargo sets {name} for build scripts"))
 }
 
-fn main() {
-    let manifest = PathBuf::from(env::var("CARGO_MANIFEST_DIR").expect("CARGO_MANIFEST_DIR"));
-    let out_dir = PathBuf::from(env::var("OUT_DIR").expect("OUT_DIR"));
-    let engine = manifest.join("engine");
-    println!("cargo:rerun-if-changed={}", engine.display());
-    println!("cargo:rerun-if-env-changed=CXX");
+// --- host and settings -------------------------------------------------------------
 
-    let mut sources = Vec::new();
-    engine_sources(&engine, &mut sources);
-    for s in &sources {
-        println!("cargo:rerun-if-changed={}", s.display());
+/// The machine the proc macro is built for, which is always the host.
+struct Host {
+    triple: String,
+    os: String,
+    target_env: String,
+    crt_static: bool,
+    out_dir: PathBuf,
+    num_jobs: usize,
+}
+
+impl Host {
+    /// Reads what cargo passes to build scripts; `CARGO_CFG_*` describe the host here.
+    fn from_env() -> Host {
+        let features = env::var("CARGO_CFG_TARGET_FEATURE").unwrap_or_default();
+        Host {
+            triple: cargo_var("HOST"),
+            os: cargo_var("CARGO_CFG_TARGET_OS"),
+            target_env: env::var("CARGO_CFG_TARGET_ENV").unwrap_or_default(),
+            crt_static: features.split(',').any(|f| f == "crt-static"),
+            out_dir: PathBuf::from(cargo_var("OUT_DIR")),
+            num_jobs: env::var("NUM_JOBS")
+                .ok()
+                .and_then(|n| n.parse().ok())
+                .unwrap_or(1),
+        }
     }
-    let cxx = env::var("CXX").unwrap_or_else(|_| "c++".to_string());
-    // One translation unit for the whole engine: the standard headers are
-    // parsed once, which roughly halves the CPU cost of a clean build.
-    let unity = out_dir.join("quorvec_engine.cpp");
-    let text: String = sources
-        .iter()
-        .map(|s| format!("#include \"{}\"\n", s.display()))
-        .collect();
-    std::fs::write(&unity, text).expect("write the engine's unity source");
-    let object = out_dir.join("quorvec_engine.o");
-    compile(&cxx, &unity, &engine, &object);
 
-    let archive = out_dir.join("libquorvec_engine.a");
-    let _ = std::fs::remove_file(&archive);
-    let ar = env::var("AR").unwrap_or_else(|_| "ar".to_string());
-    let status = Command::new(&ar)
-        .arg("crs")
-        .arg(&archive)
-        .arg(&object)
-        .status()
-        .unwrap_or_else(|e| panic!("cannot run `{ar}`: {e}"));
-    assert!(status.success(), "`{ar}` failed");
+    fn is_msvc(&self) -> bool {
+        self.target_env == "msvc"
+    }
+}
 
-    println!("cargo:rustc-link-search=native={}", out_dir.display());
-    println!("cargo:rustc-link-lib=static=quorvec_engine");
-    let stdlib = match env::var("CARGO_CFG_TARGET_OS").as_deref() {
-        Ok("macos") | Ok("ios") | Ok("freebsd") => "c++",
-        _ => "stdc++",
+/// A variable that was set, with the name of the form it was found under.
+struct Setting {
+    var: String,
+    value: String,
+}
+
+/// Reads `name` in the forms `cc` honours, most specific first, and asks cargo to rerun
+/// when any of them changes. A proc macro runs on the host, so `TARGET_<VAR>` is not read.
+fn setting(name: &str, host: &Host) -> Option<Setting> {
+    let forms = [
+        format!("{name}_{}", host.triple),
+        format!("{name}_{}", host.triple.replace('-', "_")),
+        format!("HOST_{name}"),
+        name.to_string(),
+    ];
+    for var in &forms {
+        println!("cargo:rerun-if-env-changed={var}");
+    }
+    forms
+        .into_iter()
+        .find_map(|var| env::var(&var).ok().map(|value| Setting { var, value }))
+}
+
+/// A setting that names a program; an empty value counts as unset.
+fn program_setting(name: &str, host: &Host) -> Option<Setting> {
+    setting(name, host).filter(|s| !s.value.trim().is_empty())
+}
+
+// --- tools ---------------------------------------------------------------------
+
+/// A program with the arguments and environment it always runs with.
+struct Tool {
+    program: OsString,
+    args: Vec<OsString>,
+    envs: Vec<(OsString, OsString)>,
+    /// Where it came from, for messages: `CXX`, `HOST_AR`, ... or `default`.
+    origin: String,
+}
+
+impl Tool {
+    /// A program looked up on the PATH.
+    fn named(program: &str) -> Tool {
+        Tool {
+            program: program.into(),
+            args: Vec::new(),
+            envs: Vec::new(),
+            origin: "default".into(),
+        }
+    }
+
+    /// The program a variable names; a value that is not a file is split into a program
+    /// and its first arguments, as in `CXX="ccache g++"`.
+    fn from_setting(setting: &Setting) -> Tool {
+        let value = setting.value.trim();
+        let mut words = value.split_whitespace();
+        let mut tool = if Path::new(value).is_file() {
+            Tool::named(value)
+        } else {
+            let program = words.next().unwrap_or(value);
+            let mut tool = Tool::named(program);
+            tool.args = words.map(OsString::from).collect();
+            tool
+        };
+        tool.origin = setting.var.clone();
+        tool
+    }
+
+    /// A tool `cc` found in the Visual Studio installation, or the bare name when it found none.
+    fn msvc(host: &Host, program: &str) -> Tool {
+        find_msvc_tool(host, program).unwrap_or_else(|| Tool::named(program))
+    }
+
+    fn command(&self) -> Command {
+        let mut command = Command::new(&self.program);
+        command.args(&self.args);
+        for (key, value) in &self.envs {
+            command.env(key, value);
+        }
+        command
+    }
+
+    /// The program's file name without extension, lowercased: `cl`, `clang++`, `llvm-lib`, ...
+    fn stem(&self) -> String {
+        Path::new(&self.program)
+            .file_stem()
+            .map(|s| s.to_string_lossy().to_lowercase())
+            .unwrap_or_default()
+    }
+
+    /// `g++ (from CXX)`, for messages.
+    fn describe(&self) -> String {
+        let origin = if self.origin == "default" {
+            "the default".to_string()
+        } else {
+            format!("from {}", self.origin)
+        };
+        format!("`{}` ({origin})", Path::new(&self.program).display())
+    }
+
+    /// The variable that selects this kind of tool, for messages.
+    fn variable<'a>(&'a self, kind: &'a str) -> &'a str {
+        if self.origin == "default" {
+            kind
+        } else {
+            &self.origin
+        }
+    }
+}
+
+#[cfg(windows)]
+fn find_msvc_tool(host: &Host, program: &str) -> Option<Tool> {
+    let found = cc::windows_registry::find(&host.triple, program)?;
+    let mut tool = Tool::named(program);
+    tool.program = found.get_program().to_owned();
+    tool.args = found.get_args().map(|a| a.to_owned()).collect();
+    for (key, value) in found.get_envs() {
+        if let Some(value) = value {
+            tool.envs.push((key.to_owned(), value.to_owned()));
+        }
+    }
+    Some(tool)
+}
+
+#[cfg(not(windows))]
+fn find_msvc_tool(_host: &Host, _program: &str) -> Option<Tool> {
+    None
+}
+
+/// How the compiler takes its arguments.
+#[derive(Clone, Copy, PartialEq)]
+enum Style {
+    Gcc,
+    Clang,
+    /// `cl.exe` and `clang-cl`.
+    Msvc,
+}
+
+/// The compiler, its flags, the archiver and the C++ runtime to link.
+struct Toolchain {
+    cxx: Tool,
+    style: Style,
+    flags: Vec<String>,
+    /// `CXXFLAGS` in its winning form, for messages.
+    flags_var: String,
+    ar: Tool,
+    stdlib: Option<String>,
+}
+
+impl Toolchain {
+    fn find(host: &Host) -> Result<Toolchain, Failure> {
+        let (cxx, style) = find_compiler(host)?;
+        let user_flags = setting("CXXFLAGS", host);
+        let flags_var = user_flags
+            .as_ref()
+            .map_or("CXXFLAGS".to_string(), |s| s.var.clone());
+        let mut flags = base_flags(style, host);
+        if let Some(s) = &user_flags {
+            flags.extend(s.value.split_whitespace().map(String::from));
+        }
+        let ar = match program_setting("AR", host) {
+            Some(s) => Tool::from_setting(&s),
+            None if host.is_msvc() => Tool::msvc(host, "lib.exe"),
+            None => Tool::named("ar"),
+        };
+        let stdlib = cxx_stdlib(host, &flags);
+        Ok(Toolchain {
+            cxx,
+            style,
+            flags,
+            flags_var,
+            ar,
+            stdlib,
+        })
+    }
+
+    /// `libquorvec_engine.a`, or `quorvec_engine.lib` where rustc links MSVC libraries.
+    fn library_file(&self, host: &Host) -> String {
+        if host.is_msvc() {
+            format!("{LIBRARY}.lib")
+        } else {
+            format!("lib{LIBRARY}.a")
+        }
+    }
+
+    fn object_extension(&self) -> &'static str {
+        if self.style == Style::Msvc {
+            "obj"
+        } else {
+            "o"
+        }
+    }
+
+    /// The command that compiles one source file into one object.
+    fn compile_command(&self, source: &Path, object: &Path, include: &Path) -> Command {
+        let mut command = self.cxx.command();
+        command.args(&self.flags);
+        if self.style == Style::Msvc {
+            command
+                .arg(format!("/I{}", include.display()))
+                .arg("/c")
+                .arg(source);
+            command.arg(format!("/Fo{}", object.display()));
+        } else {
+            command
+                .arg("-I")
+                .arg(include)
+                .arg("-c")
+                .arg(source)
+                .arg("-o")
+                .arg(object);
+        }
+        command
+    }
+}
+
+/// The compiler a variable names, else the platform's usual one.
+fn find_compiler(host: &Host) -> Result<(Tool, Style), Failure> {
+    if let Some(s) = program_setting("CXX", host) {
+        let cxx = Tool::from_setting(&s);
+        if is_msvc_style(&cxx) {
+            return Ok((cxx, Style::Msvc));
+        }
+        return match probe_style(&cxx)? {
+            Some(style) => Ok((cxx, style)),
+            None => Err(Failure::line(format!(
+                "{NEEDS_COMPILER}: {} was not found; set {} to one, e.g. {}=clang++",
+                cxx.describe(),
+                s.var,
+                s.var
+            ))),
+        };
+    }
+    if host.is_msvc() {
+        return Ok((Tool::msvc(host, "cl.exe"), Style::Msvc));
+    }
+    let mut tried = String::new();
+    for name in DEFAULT_COMPILERS {
+        let cxx = Tool::named(name);
+        if let Some(style) = probe_style(&cxx)? {
+            return Ok((cxx, style));
+        }
+        tried.push_str(if tried.is_empty() { "`" } else { ", `" });
+        tried.push_str(name);
+        tried.push('`');
+    }
+    Err(Failure::line(format!(
+        "{NEEDS_COMPILER}: none of {tried} was found; set CXX to one, e.g. CXX=clang++"
+    )))
+}
+
+fn is_msvc_style(cxx: &Tool) -> bool {
+    let stem = cxx.stem();
+    stem == "cl" || stem.starts_with("clang-cl")
+}
+
+/// Asks a GCC-style compiler for its version: Clang or GCC, or None when it does not exist.
+fn probe_style(cxx: &Tool) -> Result<Option<Style>, Failure> {
+    match cxx.command().arg("--version").output() {
+        Ok(out) => {
+            let banner = String::from_utf8_lossy(&out.stdout);
+            Ok(Some(if banner.contains("clang") {
+                Style::Clang
+            } else {
+                Style::Gcc
+            }))
+        }
+        Err(e) if e.kind() == ErrorKind::NotFound => Ok(None),
+        Err(e) => Err(Failure::line(format!("cannot run {}: {e}", cxx.describe()))),
+    }
+}
+
+/// Flags before the user's `CXXFLAGS`, which may override them.
+///
+/// Per compiler, the level that costs least to compile while still inlining the standard
+/// library's small functions: unoptimised, the engine is several times slower at expanding
+/// (bench/README.md).
+fn base_flags(style: Style, host: &Host) -> Vec<String> {
+    let flags: &[&str] = match style {
+        Style::Gcc => &["-std=c++20", "-Og", "-fvisibility=hidden"],
+        Style::Clang => &["-std=c++20", "-Oz", "-fvisibility=hidden"],
+        Style::Msvc => &["/nologo", "/std:c++20", "/EHsc", "/O1", "/utf-8"],
     };
-    println!("cargo:rustc-link-lib=dylib={stdlib}");
+    let mut flags: Vec<String> = flags.iter().map(|f| f.to_string()).collect();
+    match style {
+        // The CRT rustc links: the DLL one unless the target asks for a static CRT.
+        Style::Msvc => flags.push(if host.crt_static { "/MT" } else { "/MD" }.into()),
+        _ if host.os != "windows" => flags.push("-fPIC".into()),
+        _ => {}
+    }
+    flags
+}
+
+/// The C++ runtime to link: `CXXSTDLIB` (empty for none), else the platform's usual one.
+/// MSVC links its runtime through the objects themselves.
+fn cxx_stdlib(host: &Host, flags: &[String]) -> Option<String> {
+    if let Some(s) = setting("CXXSTDLIB", host) {
+        return Some(s.value).filter(|v| !v.is_empty());
+    }
+    if host.is_msvc() {
+        return None;
+    }
+    let chosen = flags.iter().rev().find_map(|f| f.strip_prefix("-stdlib="));
+    let stdlib = match (chosen, host.os.as_str()) {
+        (Some("libc++"), _) => "c++",
+        (Some(_), _) => "stdc++",
+        (None, "macos" | "ios" | "tvos" | "watchos" | "visionos" | "freebsd" | "openbsd") => "c++",
+        (None, "android") => "c++_shared",
+        (None, _) => "stdc++",
+    };
+    Some(stdlib.to_string())
+}
+
+// --- sources and units ------------------------------------------------------------
+
+/// An engine source file, by its path relative to `engine/`.
+struct Source {
+    relative: String,
+    bytes: u64,
+}
+
+/// Every `.cpp` under `engine/`, in path order.
+fn engine_sources(engine: &Path) -> Result<Vec<Source>, Failure> {
+    let unreadable =
+        |dir: &Path, e: io::Error| Failure::line(format!("cannot read {}: {e}", dir.display()));
+    let mut sources = Vec::new();
+    let mut dirs = vec![engine.to_path_buf()];
+    while let Some(dir) = dirs.pop() {
+        for entry in fs::read_dir(&dir).map_err(|e| unreadable(&dir, e))? {
+            let path = entry.map_err(|e| unreadable(&dir, e))?.path();
+            if path.is_dir() {
+                dirs.push(path);
+            } else if path.extension().is_some_and(|x| x == "cpp") {
+                let bytes = fs::metadata(&path).map_or(0, |m| m.len());
+                let relative = path.strip_prefix(engine).expect("under engine/");
+                let relative = relative.to_string_lossy().replace('\\', "/");
+                let at = sources.partition_point(|s: &Source| s.relative < relative);
+                sources.insert(at, Source { relative, bytes });
+            }
+        }
+    }
+    Ok(sources)
+}
+
+/// The most units worth compiling at once: enough source for each, and no more than cargo's `-j`.
+fn max_units(sources: &[Source], num_jobs: usize) -> usize {
+    let total: u64 = sources.iter().map(|s| s.bytes).sum();
+    let by_size = usize::try_from(total / MIN_UNIT_BYTES).unwrap_or(usize::MAX);
+    by_size.min(num_jobs).min(sources.len()).max(1)
+}
+
+/// Splits the sources into `count` units of about equal size: largest file first into the
+/// smallest unit. Each unit keeps path order, like the unity build CMake checks.
+fn plan_units(sources: Vec<Source>, count: usize) -> Vec<Vec<Source>> {
+    let mut unit_of = vec![usize::MAX; sources.len()];
+    let mut sizes = vec![0u64; count];
+    for _ in 0..sources.len() {
+        let unplaced = sources
+            .iter()
+            .zip(&unit_of)
+            .map(|(s, &u)| if u == usize::MAX { s.bytes } else { 0 });
+        let largest = index_of_extreme(unplaced, |a, b| a > b);
+        let smallest = index_of_extreme(sizes.iter().copied(), |a, b| a < b);
+        unit_of[largest] = smallest;
+        sizes[smallest] += sources[largest].bytes;
+    }
+    let mut units: Vec<Vec<Source>> = Vec::new();
+    units.resize_with(count, Vec::new);
+    for (source, unit) in sources.into_iter().zip(unit_of) {
+        units[unit].push(source);
+    }
+    units.retain(|unit| !unit.is_empty());
+    units
+}
+
+/// Index of the first value that `better` prefers to every later one.
+fn index_of_extreme(values: impl Iterator<Item = u64>, better: fn(u64, u64) -> bool) -> usize {
+    let mut best: Option<(usize, u64)> = None;
+    for (index, value) in values.enumerate() {
+        if best.map_or(true, |(_, b)| better(value, b)) {
+            best = Some((index, value));
+        }
+    }
+    best.map_or(0, |(index, _)| index)
+}
+
+/// `syntax/parser.cpp | syntax/lexer.cpp | ffi.cpp lib.cpp ...`
+fn describe_units(units: &[Vec<Source>]) -> String {
+    let mut text = String::new();
+    for (index, unit) in units.iter().enumerate() {
+        text.push_str(if index == 0 { "" } else { " |" });
+        for source in unit {
+            text.push(' ');
+            text.push_str(&source.relative);
+        }
+    }
+    text
+}
+
+/// Writes the unit's source: the file itself, or a unity file that includes each of its files.
+fn unit_source(
+    index: usize,
+    unit: &[Source],
+    engine: &Path,
+    out_dir: &Path,
+) -> Result<PathBuf, Failure> {
+    if let [only] = unit {
+        return Ok(engine.join(&only.relative));
+    }
+    let mut text = String::new();
+    for source in unit {
+        let _ = writeln!(text, "#include \"{}\"", source.relative);
+    }
+    let path = out_dir.join(format!("engine_unit{index}.cpp"));
+    fs::write(&path, text)
+        .map_err(|e| Failure::line(format!("cannot write {}: {e}", path.display())))?;
+    Ok(path)
+}
+
+/// Compiles every unit at once, one compiler process each; returns the objects.
+fn compile_units(
+    tc: &Toolchain,
+    units: &[Vec<Source>],
+    engine: &Path,
+    out_dir: &Path,
+) -> Result<Vec<PathBuf>, Failure> {
+    let mut objects = Vec::new();
+    let mut running = Vec::new();
+    for (index, unit) in units.iter().enumerate() {
+        let source = unit_source(index, unit, engine, out_dir)?;
+        let object = out_dir.join(format!("engine_unit{index}.{}", tc.object_extension()));
+        let mut command = tc.compile_command(&source, &object, engine);
+        running.push(
+            command
+                .stdout(Stdio::piped())
+                .stderr(Stdio::piped())
+                .spawn(),
+        );
+        objects.push(object);
+    }
+    // Every compiler finishes before any failure is reported, so none outlives the script.
+    let mut results = Vec::new();
+    for child in running {
+        results.push(child.and_then(Child::wait_with_output));
+    }
+    for (result, unit) in results.into_iter().zip(units) {
+        check_compile(tc, result, unit)?;
+    }
+    Ok(objects)
+}
+
+fn check_compile(
+    tc: &Toolchain,
+    result: io::Result<Output>,
+    unit: &[Source],
+) -> Result<(), Failure> {
+    let mut files = String::new();
+    for source in unit {
+        let separator = if files.is_empty() { "" } else { ", " };
+        let _ = write!(files, "{separator}engine/{}", source.relative);
+    }
+    match result {
+        Ok(out) if out.status.success() => Ok(()),
+        Ok(out) => Err(Failure::tool(
+            format!(
+                "{NEEDS_COMPILER}: {} failed on {files}; {} selects the compiler, {} adds flags",
+                tc.cxx.describe(),
+                tc.cxx.variable("CXX"),
+                tc.flags_var
+            ),
+            &out,
+        )),
+        Err(e) if e.kind() == ErrorKind::NotFound => Err(Failure::line(format!(
+            "{NEEDS_COMPILER}: {} was not found; set {} to one",
+            tc.cxx.describe(),
+            tc.cxx.variable("CXX")
+        ))),
+        Err(e) => Err(Failure::line(format!(
+            "cannot run {}: {e}",
+            tc.cxx.describe()
+        ))),
+    }
+}
+
+/// Bundles the objects into the static library, replacing any older one.
+fn archive(tc: &Toolchain, library: &Path, objects: &[PathBuf]) -> Result<(), Failure> {
+    let _ = fs::remove_file(library);
+    let mut command = tc.ar.command();
+    if matches!(tc.ar.stem().as_str(), "lib" | "llvm-lib") {
+        command
+            .arg("/nologo")
+            .arg(format!("/OUT:{}", library.display()));
+    } else {
+        command.arg("crs").arg(library);
+    }
+    command.args(objects);
+    let failed = |e: io::Error| {
+        let what = if e.kind() == ErrorKind::NotFound {
+            "was not found".to_string()
+        } else {
+            format!("cannot run: {e}")
+        };
+        Failure::line(format!(
+            "the archiver {} {what}; set {} to one",
+            tc.ar.describe(),
+            tc.ar.variable("AR")
+        ))
+    };
+    let out = command.output().map_err(failed)?;
+    if !out.status.success() {
+        let message = format!(
+            "the archiver {} failed on the engine's objects",
+            tc.ar.describe()
+        );
+        return Err(Failure::tool(message, &out));
+    }
+    Ok(())
+}
+
+// --- jobserver -------------------------------------------------------------------
+
+/// Cargo's jobserver, opened so that a token can be asked for without waiting.
+struct Jobserver {
+    read: File,
+    write: File,
+}
+
+/// Tokens taken from the jobserver; dropping them gives them back.
+struct Tokens<'a> {
+    server: Option<&'a Jobserver>,
+    bytes: Vec<u8>,
+}
+
+impl Tokens<'_> {
+    fn none() -> Tokens<'static> {
+        Tokens {
+            server: None,
+            bytes: Vec::new(),
+        }
+    }
+
+    fn count(&self) -> usize {
+        self.bytes.len()
+    }
+}
+
+impl Drop for Tokens<'_> {
+    fn drop(&mut self) {
+        if let Some(server) = self.server {
+            let _ = (&server.write).write_all(&self.bytes);
+        }
+    }
+}
+
+impl Jobserver {
+    /// The jobserver in `CARGO_MAKEFLAGS`, when this platform can read it without blocking.
+    /// Without one the engine is one unit: the script's own token is all it may use.
+    fn from_env() -> Option<Jobserver> {
+        let flags = env::var("CARGO_MAKEFLAGS").ok()?;
+        let auth = flags.split_whitespace().rev().find_map(|f| {
+            f.strip_prefix("--jobserver-auth=")
+                .or_else(|| f.strip_prefix("--jobserver-fds="))
+        })?;
+        open_jobserver(auth)
+    }
+
+    /// Takes up to `wanted` tokens that are free now.
+    fn try_acquire(&self, wanted: usize) -> Tokens<'_> {
+        let mut tokens = Tokens {
+            server: Some(self),
+            bytes: Vec::new(),
+        };
+        let mut byte = [0u8];
+        while tokens.bytes.len() < wanted {
+            match (&self.read).read(&mut byte) {
+                Ok(1) => tokens.bytes.push(byte[0]),
+                Err(e) if e.kind() == ErrorKind::Interrupted => {}
+                // No token free (WouldBlock), or the jobserver is gone.
+                _ => break,
+            }
+        }
+        tokens
+    }
+}
+
+/// Opens `fifo:PATH`, or the `R,W` pipe descriptors through /proc, which gives this process
+/// its own non-blocking handle without changing the one cargo reads.
+#[cfg(unix)]
+fn open_jobserver(auth: &str) -> Option<Jobserver> {
+    use std::fs::OpenOptions;
+    use std::os::unix::fs::{FileTypeExt, OpenOptionsExt};
+
+    let nonblocking = nonblocking_flag()?;
+    let (read_path, write_path) = match auth.strip_prefix("fifo:") {
+        Some(path) => (PathBuf::from(path), PathBuf::from(path)),
+        None => {
+            let (r, w) = auth.split_once(',')?;
+            (
+                descriptor_path(r.parse().ok()?)?,
+                descriptor_path(w.parse().ok()?)?,
+            )
+        }
+    };
+    let is_fifo = |p: &Path| fs::metadata(p).is_ok_and(|m| m.file_type().is_fifo());
+    if !is_fifo(&read_path) || !is_fifo(&write_path) {
+        return None;
+    }
+    let fifo = auth.starts_with("fifo:");
+    let read = OpenOptions::new()
+        .read(true)
+        .write(fifo)
+        .custom_flags(nonblocking)
+        .open(&read_path)
+        .ok()?;
+    let write = OpenOptions::new()
+        .write(true)
+        .read(fifo)
+        .open(&write_path)
+        .ok()?;
+    Some(Jobserver { read, write })
+}
+
+#[cfg(not(unix))]
+fn open_jobserver(_auth: &str) -> Option<Jobserver> {
+    None
+}
+
+/// An inherited descriptor as a path that opens a new handle to the same pipe (Linux only:
+/// elsewhere `/dev/fd` duplicates the descriptor, whose blocking mode cargo relies on).
+#[cfg(unix)]
+fn descriptor_path(fd: u32) -> Option<PathBuf> {
+    cfg!(target_os = "linux").then(|| PathBuf::from(format!("/proc/self/fd/{fd}")))
+}
+
+/// `O_NONBLOCK` where its value is known.
+#[cfg(unix)]
+fn nonblocking_flag() -> Option<i32> {
+    if cfg!(any(
+        target_os = "macos",
+        target_os = "ios",
+        target_os = "freebsd",
+        target_os = "netbsd",
+        target_os = "openbsd",
+        target_os = "dragonfly"
+    )) {
+        Some(0x4)
+    } else if cfg!(all(
+        target_os = "linux",
+        any(
+            target_arch = "x86",
+            target_arch = "x86_64",
+            target_arch = "arm",
+            target_arch = "aarch64",
+            target_arch = "riscv64",
+            target_arch = "powerpc",
+            target_arch = "powerpc64",
+            target_arch = "s390x",
+            target_arch = "loongarch64"
+        )
+    )) {
+        Some(0o4000)
+    } else {
+        None
+    }
 }

@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
-# Installs what the build and the tests need from Debian's archive, when missing.
+# Installs from Debian's archive, when missing, what the run command (`deps.sh run`) or the
+# test command (`deps.sh test`, the default) needs.
 set -euo pipefail
 
-# Build tools and C++ test libraries.
-TOOLS=(cmake g++ make libgtest-dev libbenchmark-dev)
-# Crates the Rust tests use, served by Debian as a local cargo registry.
-CRATES=(librust-trybuild-dev librust-serde-dev librust-serde-json-dev
-        librust-syn-dev librust-quote-dev librust-proc-macro2-dev
-        librust-bincode-dev librust-serde-test-dev)
+# Builds the engine, quorvec-expand and the proc-macro crate's C++ half.
+BUILD=(cmake g++ make)
+# Crates the workspace's manifests name, served by Debian as a local cargo registry. Cargo
+# resolves every member's dependencies at once, so running the demo needs them too.
+CRATES=(librust-trybuild-dev librust-serde-dev librust-serde-derive-dev librust-serde-json-dev
+        librust-bincode-dev librust-serde-test-dev librust-criterion-dev)
+# C++ test and benchmark libraries.
+TEST_LIBS=(libgtest-dev libbenchmark-dev)
+# Crates of the scratch crates that bench/rustc/compare.sh measures against.
+BENCH_CRATES=(librust-syn-dev librust-quote-dev librust-proc-macro2-dev)
 # Real-world Rust sources that the lexer and parser are run over.
 CORPUS=(librust-regex-dev librust-rand-dev librust-libc-dev librust-bitflags-dev
         librust-log-dev librust-itertools-dev librust-memchr-dev librust-smallvec-dev
@@ -19,8 +24,14 @@ CORPUS=(librust-regex-dev librust-rand-dev librust-libc-dev librust-bitflags-dev
         librust-serde-test-dev librust-tempfile-dev librust-walkdir-dev librust-url-dev
         librust-base64-dev librust-hex-dev librust-sha2-dev)
 
+case "${1:-test}" in
+  run) wanted=("${BUILD[@]}" "${CRATES[@]}") ;;
+  test) wanted=("${BUILD[@]}" "${CRATES[@]}" "${TEST_LIBS[@]}" "${BENCH_CRATES[@]}" "${CORPUS[@]}") ;;
+  *) echo "usage: scripts/deps.sh [run|test]" >&2; exit 2 ;;
+esac
+
 missing=()
-for p in "${TOOLS[@]}" "${CRATES[@]}" "${CORPUS[@]}"; do
+for p in "${wanted[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 if ((${#missing[@]})); then

@@ -2,7 +2,8 @@
 # Usage: bench/rustc/compare.sh [--record] [--runs N] [--only build|expand] [--skip-ours]
 #
 # What quorvec_derive costs a user's compile, against the usual syn-based derive:
-#   build   clean-build CPU time (user+sys) of quorvec_derive and of a syn derive
+#   build   clean-build CPU (user+sys) and wall time of quorvec_derive and of a syn derive,
+#           with cargo -j at every core (the wall is then the critical path), 4 and 1
 #   expand  macro expansion and check time of a crate with 500 derive(ULE) structs,
 #           against the same structs under an identity attribute macro
 # Each figure is the median of N runs (default 3). Scratch crates go to
@@ -95,15 +96,6 @@ lock() {
         "$cargo_offline" generate-lockfile --manifest-path "$scratch/$1/Cargo.toml"
 }
 
-# The override the repo's own workspace uses, so users who copy it get the same engine speed.
-add_engine_override() {
-    cat >>"$scratch/$1/Cargo.toml" <<'TOML'
-
-[profile.dev.package.quorvec_derive]
-opt-level = 2
-TOML
-}
-
 locked_version() {
     awk -v want="$2" '$1 == "name" { n = $3 } $1 == "version" && n == "\"" want "\"" { gsub(/"/, "", $3); print $3; exit }' \
         "$scratch/$1/Cargo.lock"
@@ -133,34 +125,60 @@ write_struct_crate() {
 
 # --- clean builds -----------------------------------------------------------
 
+# Cargo -j values of the clean builds: every core (the critical path), a 4-core machine, one core.
+build_jobs=("$(nproc)" 4 1)
 build_rows=()
+build_ratios=()
 
-# Adds the median CPU and wall time of clean dev builds of one package, each in a fresh target dir.
-add_build_row() {
-    local label="$1" name="$2" package="$3" run cpus=() walls=()
-    local manifest="$scratch/$name/Cargo.toml" target="$scratch/$name/target-clean"
-    note "clean builds: $label"
-    for ((run = 1; run <= runs; run++)); do
-        rm -rf "$target"
-        timed "$logs/$name.build$run.log" "building $package in $name" \
-            env CARGO_TARGET_DIR="$target" "$cargo_offline" build --manifest-path "$manifest" -p "$package"
-        note "$name run $run: cpu ${t_cpu}s wall ${t_wall}s"
-        cpus+=("$t_cpu")
-        walls+=("$t_wall")
-    done
-    rm -rf "$target"
-    build_rows+=("$(printf '| %s | %.1f | %.1f |' "$label" "$(median "${cpus[@]}")" "$(median "${walls[@]}")")")
+# Seconds the quorvec_derive build script ran (the engine compile), from cargo's --timings report.
+engine_seconds() {
+    awk '/"name": "quorvec_derive"/ { ours = 1 } /"mode": "run-custom-build"/ { run = ours }
+         /"duration":/ { if (run) { gsub(/,/, "", $2); print $2; exit } ours = run = 0 }' "$1"
 }
 
-measure_builds() {
+# `perf stat` counts user-space instructions of cargo and everything it starts: unlike times,
+# the count hardly moves with load from elsewhere on the machine.
+counter=()
+if perf stat -x, -e instructions:u -o /dev/null true 2>/dev/null; then counter=(perf stat "-x," -e instructions:u -o); fi
+
+# One clean dev build of a package in a fresh target dir, with cargo -j$jobs and extra
+# environment; sets t_cpu, t_wall, t_instructions (10^9, empty without perf) and t_engine
+# (empty unless the package is quorvec_derive).
+clean_build() {
+    local name="$1" package="$2" jobs="$3" log="$4"
+    shift 4
+    local target="$scratch/$name/target-clean" counts="$logs/counts.$$"
+    rm -rf "$target"
+    local count=()
+    ((${#counter[@]} == 0)) || count=("${counter[@]}" "$counts" --)
+    timed "$log" "building $package in $name" "${count[@]}" env "$@" CARGO_TARGET_DIR="$target" \
+        "$cargo_offline" build --manifest-path "$scratch/$name/Cargo.toml" -p "$package" -j"$jobs" --timings
+    t_instructions=""
+    if [[ -f "$counts" ]]; then
+        t_instructions="$(awk -F, '/instructions/ { printf "%.2f", $1 / 1e9 }' "$counts")"
+        rm -f "$counts"
+    fi
+    t_engine="$(engine_seconds "$target/cargo-timings/cargo-timing.html")"
+    rm -rf "$target"
+}
+
+# Crates of the clean-build table: label|scratch crate|package|environment (space separated).
+build_crates=()
+# Rows of the ratio lines: quorvec_derive with the default compiler, and the syn `full` derive.
+ours_row=""
+syn_row=""
+
+stage_build_crates() {
     if ((!skip_ours)); then
-        stage ours-tuned ours
-        add_engine_override ours-tuned
-        lock ours-tuned
         stage ours-plain ours
         lock ours-plain
-        add_build_row "quorvec_derive, dev + \`opt-level = 2\` override" ours-tuned quorvec_derive
-        add_build_row "quorvec_derive, plain dev" ours-plain quorvec_derive
+        ours_row=${#build_crates[@]}
+        build_crates+=("quorvec_derive|ours-plain|quorvec_derive|")
+        local clang
+        clang="$(command -v clang++ || compgen -c clang++- | grep -E '^clang\+\+-[0-9]+$' | sort -t- -k2 -n | tail -n 1 || true)"
+        if [[ -n "$clang" ]]; then
+            build_crates+=("quorvec_derive, \`CXX=$(basename "$clang")\`|ours-plain|quorvec_derive|CXX=$clang")
+        fi
     fi
     stage syn-full syn-derive 'features = ["full"]'
     lock syn-full
@@ -168,8 +186,55 @@ measure_builds() {
     lock syn-default
     local versions
     versions="syn $(locked_version syn-full syn), quote $(locked_version syn-full quote), proc-macro2 $(locked_version syn-full proc-macro2)"
-    add_build_row "syn derive, syn \`full\` ($versions)" syn-full bench_syn_derive
-    add_build_row "syn derive, syn default features" syn-default bench_syn_derive
+    syn_row=${#build_crates[@]}
+    build_crates+=("syn derive, syn \`full\` ($versions)|syn-full|bench_syn_derive|")
+    build_crates+=("syn derive, syn default features|syn-default|bench_syn_derive|")
+    stage cc-only cc-only
+    lock cc-only
+    build_crates+=("a build script that only depends on \`cc\` $(locked_version cc-only cc)|cc-only|bench_cc_only|")
+}
+
+# Per -j: each run builds every crate once in turn, so that load from elsewhere on the machine
+# falls on all of them alike; a row holds the medians.
+measure_builds() {
+    stage_build_crates
+    local jobs run i label name package environment
+    local seen=" "
+    for jobs in "${build_jobs[@]}"; do
+        [[ "$seen" != *" $jobs "* ]] || continue
+        seen+="$jobs "
+        local -a cpus=() walls=() counts=() engines=()
+        for ((run = 1; run <= runs; run++)); do
+            for i in "${!build_crates[@]}"; do
+                IFS='|' read -r label name package environment <<<"${build_crates[$i]}"
+                read -r -a environment <<<"$environment"
+                clean_build "$name" "$package" "$jobs" "$logs/$name.j$jobs.build$run.log" "${environment[@]}"
+                note "-j$jobs $label, run $run: cpu ${t_cpu}s wall ${t_wall}s${t_instructions:+ ${t_instructions}G instructions}${t_engine:+ engine ${t_engine}s}"
+                cpus[i]+=" $t_cpu"
+                walls[i]+=" $t_wall"
+                counts[i]+="${t_instructions:+ $t_instructions}"
+                engines[i]+="${t_engine:+ $t_engine}"
+            done
+        done
+        for i in "${!build_crates[@]}"; do
+            IFS='|' read -r label _ <<<"${build_crates[$i]}"
+            build_rows+=("$(printf '| %s | %s | %.2f | %.2f | %s | %s |' "$label" "$jobs" "$(median_of "${cpus[i]}")" \
+                "$(median_of "${walls[i]}")" "$(median_of "${counts[i]}" '–')" "$(median_of "${engines[i]}" '–')")")
+        done
+        if [[ -n "$ours_row" ]]; then
+            build_ratios+=("$(awk -v j="$jobs" -v oc="$(median_of "${cpus[ours_row]}")" -v sc="$(median_of "${cpus[syn_row]}")" \
+                -v ow="$(median_of "${walls[ours_row]}")" -v sw="$(median_of "${walls[syn_row]}")" \
+                -v oi="$(median_of "${counts[ours_row]}" 0)" -v si="$(median_of "${counts[syn_row]}" 0)" 'BEGIN {
+                    printf "- `-j%s`, quorvec_derive / syn `full` derive: CPU %.2f×, wall %.2f×", j, oc / sc, ow / sw
+                    if (si > 0) printf ", instructions %.2f×", oi / si }')")
+        fi
+    done
+}
+
+# The median of a space-separated list, or $2 when it is empty.
+median_of() {
+    # shellcheck disable=SC2086 # the list is numbers
+    if [[ -n "${1// /}" ]]; then printf "%.2f\n" "$(median $1)"; else printf '%s\n' "${2:-}"; fi
 }
 
 # --- expansion --------------------------------------------------------------
@@ -263,13 +328,19 @@ ratio_line() {
 # The backticks are Markdown.
 # shellcheck disable=SC2016
 tables() {
-    printf 'Measured %s on %s (%s CPUs, load %s), median of %d runs, `CARGO_INCREMENTAL=0`.\n\n' \
-        "$(date -u +%Y-%m-%d)" "$(rustc --version)" "$(nproc)" "$(cut -d' ' -f1-3 /proc/loadavg)" "$runs"
+    local cpu compilers
+    cpu="$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo 2>/dev/null | head -n 1)"
+    compilers="$(c++ --version 2>/dev/null | head -n 1)"
+    printf 'Measured %s on %s, %s CPUs (%s), load %s, C++ compiler %s; median of %d runs, `CARGO_INCREMENTAL=0`.\n\n' \
+        "$(date -u +%Y-%m-%d)" "$(rustc --version)" "$(nproc)" "${cpu:-unknown}" "$(cut -d' ' -f1-3 /proc/loadavg)" \
+        "${compilers:-unknown}" "$runs"
     if ((${#build_rows[@]})); then
         printf '#### Clean build, dev profile, fresh target dir\n\n'
-        printf '| Crate | CPU user+sys (s) | Wall (s) |\n|---|---:|---:|\n'
+        printf '| Crate | cargo `-j` | CPU user+sys (s) | Wall (s) | Instructions (10⁹) | Engine compile, wall (s) |\n'
+        printf '|---|---:|---:|---:|---:|---:|\n'
         printf '%s\n' "${build_rows[@]}"
         printf '\n'
+        if ((${#build_ratios[@]})); then printf '%s\n' "${build_ratios[@]}"; printf '\n'; fi
     fi
     if ((${#expand_rows[@]})); then
         printf '#### Macro expansion, %d structs, dependencies prebuilt\n\n' "$structs"

@@ -32,6 +32,11 @@ pub use serde;
 /// assert!(matches!(name, Cow::Borrowed("borrowed")));
 /// # Ok::<(), quorvec::ule::UleError>(())
 /// ```
+#[diagnostic::on_unimplemented(
+    label = "`{Self}` cannot be borrowed back from `{C}`",
+    note = "`#[make_varule(C)]` implements `QuorFrom<'a, C>` for a struct with a lifetime parameter whose variable-size fields all borrow (`&'a str`, `Cow<'a, str>`, `QuorVec<'a, T>`, `VarQuorVec<'a, T>`, ...)",
+    note = "the companion's `Ord`, `Debug` and human-readable `Serialize` borrow the struct back: with an owned field (`String`, `Vec`, `Box`) add `#[quorvec::skip_derive(Ord)]` and leave `Debug` and `Serialize` out of `#[quorvec::derive(..)]`, or implement `QuorFrom` yourself"
+)]
 pub trait QuorFrom<'a, C: ?Sized> {
     /// Borrows `other` as `Self`.
     fn quor_from(other: &'a C) -> Self;

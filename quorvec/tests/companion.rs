@@ -263,7 +263,7 @@ fn corrupted_entries_are_rejected() {
     assert!(EntryULE::parse_bytes(&good).is_ok());
     let cases: &[(&[u8], UleError)] = &[
         (&good[..3], UleError::parse::<EntryULE>()),
-        (&good[..5], UleError::length::<Fields>(1)),
+        (&good[..5], UleError::invalid_length::<Fields>(1)),
         (
             &[1, 0, 0, 0, 7, 0, b'a', b'b', 3, 0],
             UleError::parse::<Fields>(),

@@ -96,8 +96,8 @@ fn corrupted_indexes_are_rejected() {
         [&b"ab"[..], b"c", b""]
     );
     let cases: &[(&[u8], UleError)] = &[
-        (&[2, 0, 3], UleError::length::<Three>(3)), // shorter than the index
-        (&[], UleError::length::<Three>(0)),        // no index at all
+        (&[2, 0, 3], UleError::invalid_length::<Three>(3)), // shorter than the index
+        (&[], UleError::invalid_length::<Three>(0)),        // no index at all
         (&[3, 0, 2, 0, b'a', b'b', b'c'], UleError::parse::<Three>()), // out of order
         (&[2, 0, 4, 0, b'a', b'b', b'c'], UleError::parse::<Three>()), // past the end
         (&[9, 0, 9, 0, b'a', b'b', b'c'], UleError::parse::<Three>()), // both past the end
@@ -112,7 +112,7 @@ fn corrupted_indexes_are_rejected() {
     assert_eq!(decode::<0, Index16>(&[]).unwrap(), Vec::<&[u8]>::new());
     assert_eq!(
         decode::<0, Index16>(&[0]),
-        Err(UleError::length::<MultiFieldsULE<0, Index16>>(1))
+        Err(UleError::invalid_length::<MultiFieldsULE<0, Index16>>(1))
     );
 }
 

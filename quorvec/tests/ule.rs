@@ -239,7 +239,7 @@ fn parsing_reads_in_place_at_any_offset() {
 
 #[test]
 fn errors_name_their_type_and_kind() {
-    let length = UleError::length::<[u32]>(7);
+    let length = UleError::invalid_length::<[u32]>(7);
     assert_eq!(
         length,
         UleError::InvalidLength {
@@ -258,6 +258,10 @@ fn errors_name_their_type_and_kind() {
     assert_eq!(parse.type_name(), "str");
     assert_eq!(parse.to_string(), "could not parse bytes as type str");
 
+    assert_eq!(
+        UleError::length::<CharULE>(4),
+        UleError::invalid_length::<CharULE>(4)
+    );
     assert_ne!(length, parse);
     let boxed: Box<dyn std::error::Error> = Box::new(parse.clone());
     assert_eq!(boxed.to_string(), parse.to_string());

@@ -129,7 +129,7 @@ fn corrupted_indexes_are_rejected() {
         VarQuorSlice::<str>::parse_bytes(bytes).map(|s| s.iter().collect())
     }
     let parse = UleError::parse::<VarQuorSlice<str>>();
-    let length = |len| UleError::length::<VarQuorSlice<str>>(len);
+    let length = |len| UleError::invalid_length::<VarQuorSlice<str>>(len);
     let cases: &[(&[u8], UleError)] = &[
         (&[0, 0], parse.clone()),   // a count of 0 is not the empty list
         (&[1], length(1)),          // half a count
@@ -151,7 +151,7 @@ fn corrupted_indexes_are_rejected() {
     let huge = [0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0];
     assert_eq!(
         VarQuorSlice::<[u8], Index32>::parse_bytes(&huge).err(),
-        Some(UleError::length::<VarQuorSlice<[u8], Index32>>(8))
+        Some(UleError::invalid_length::<VarQuorSlice<[u8], Index32>>(8))
     );
 }
 
@@ -252,6 +252,153 @@ fn random_buffers_agree_with_a_naive_decoder() {
     }
 }
 
+/// A list of `starts.len() + 1` elements over `data`, its offsets as given.
+fn list_bytes(width: usize, data: &[u8], starts: &[usize]) -> Vec<u8> {
+    let mut bytes = Vec::new();
+    for value in std::iter::once(starts.len() + 1).chain(starts.iter().copied()) {
+        bytes.extend_from_slice(&value.to_le_bytes()[..width]);
+    }
+    bytes.extend_from_slice(data);
+    bytes
+}
+
+/// What validating each element on its own gives: the list's own error for
+/// a malformed index, else the first element's error.
+fn str_list_by_element<F: VarQuorVecFormat>(bytes: &[u8]) -> Result<(), UleError> {
+    match VarQuorSlice::<[u8], F>::parse_bytes(bytes) {
+        Err(UleError::InvalidLength { len, .. }) => {
+            Err(UleError::invalid_length::<VarQuorSlice<str, F>>(len))
+        }
+        Err(UleError::ParseError { .. }) => Err(UleError::parse::<VarQuorSlice<str, F>>()),
+        Ok(list) => list.iter().try_for_each(str::validate_bytes),
+    }
+}
+
+#[test]
+fn str_lists_reject_elements_that_split_a_char() {
+    let ascii_run = "a".repeat(4096);
+    let long = format!("{ascii_run}é");
+    let cases: &[(&str, &[u8], &[usize], bool)] = &[
+        ("split inside é", "é".as_bytes(), &[1], false),
+        ("split before é", "aé".as_bytes(), &[1], true),
+        ("split inside é after a", "aé".as_bytes(), &[2], false),
+        ("split after é", "éa".as_bytes(), &[2], true),
+        ("4-byte char, after byte 1", "😀".as_bytes(), &[1], false),
+        ("4-byte char, after byte 2", "😀".as_bytes(), &[2], false),
+        ("4-byte char, after byte 3", "😀".as_bytes(), &[3], false),
+        ("empty elements at both ends", "é".as_bytes(), &[0, 2], true),
+        (
+            "empty elements inside a char",
+            "é".as_bytes(),
+            &[1, 1],
+            false,
+        ),
+        ("ASCII, any split", b"abc", &[1, 2, 3], true),
+        ("UTF-8 data, bad in one element", b"ab\xFF", &[2], false),
+        (
+            "past a 4 KiB ASCII run, on a boundary",
+            long.as_bytes(),
+            &[4096],
+            true,
+        ),
+        (
+            "past a 4 KiB ASCII run, inside é",
+            long.as_bytes(),
+            &[4097],
+            false,
+        ),
+        (
+            "inside the ASCII run, é later",
+            long.as_bytes(),
+            &[100, 4000],
+            true,
+        ),
+    ];
+    for &(what, data, starts, valid) in cases {
+        for width in [2, 4] {
+            let bytes = list_bytes(width, data, starts);
+            let (got, want) = match width {
+                2 => (
+                    VarQuorSlice::<str, Index16>::validate_bytes(&bytes),
+                    str_list_by_element::<Index16>(&bytes),
+                ),
+                _ => (
+                    VarQuorSlice::<str, Index32>::validate_bytes(&bytes),
+                    str_list_by_element::<Index32>(&bytes),
+                ),
+            };
+            assert_eq!(got, want, "{what}, width {width}");
+            assert_eq!(got.is_ok(), valid, "{what}, width {width}");
+        }
+    }
+    // A malformed index is reported as such even when an offset also splits a char.
+    assert_eq!(
+        VarQuorSlice::<str>::validate_bytes(&list_bytes(2, "éé".as_bytes(), &[3, 1])),
+        Err(UleError::parse::<VarQuorSlice<str>>())
+    );
+}
+
+/// Bytes from UTF-8 fragments, so that random splits often land inside a
+/// char; sometimes after a long ASCII run, sometimes with a stray byte.
+fn random_text(rng: &mut Rng) -> Vec<u8> {
+    const FRAGMENTS: &[&str] = &["a", "z", " ", "é", "ß", "中", "😀", "\u{10FFFF}"];
+    let mut text = match rng.below(4) {
+        0 => vec![b'q'; 4090 + rng.below(12) as usize],
+        _ => Vec::new(),
+    };
+    for _ in 0..rng.below(12) {
+        text.extend_from_slice(FRAGMENTS[rng.below(FRAGMENTS.len() as u64) as usize].as_bytes());
+    }
+    if rng.below(8) == 0 && !text.is_empty() {
+        let at = rng.below(text.len() as u64) as usize;
+        text[at] = rng.below(256) as u8;
+    }
+    text
+}
+
+fn check_str_lists<F: VarQuorVecFormat>(width: usize, rng: &mut Rng) -> (usize, usize) {
+    let (mut accepted, mut rejected) = (0, 0);
+    for _ in 0..5_000 {
+        let data = random_text(rng);
+        let mut starts: Vec<usize> = (0..rng.below(5))
+            .map(|_| rng.below(data.len() as u64 + 1) as usize)
+            .collect();
+        if rng.below(8) != 0 {
+            starts.sort_unstable();
+        }
+        let bytes = list_bytes(width, &data, &starts);
+        let got = VarQuorSlice::<str, F>::parse_bytes(&bytes);
+        assert_eq!(
+            got.as_ref().map(|_| ()).map_err(Clone::clone),
+            str_list_by_element::<F>(&bytes),
+            "{bytes:02X?}"
+        );
+        match got {
+            Ok(list) => {
+                accepted += 1;
+                let elements: Vec<&str> = list.iter().collect();
+                assert_eq!(elements.concat().as_bytes(), data);
+            }
+            Err(_) => rejected += 1,
+        }
+    }
+    (accepted, rejected)
+}
+
+#[test]
+fn str_lists_agree_with_validating_each_element() {
+    let mut rng = Rng(0x2545_F491_4F6C_DD1D);
+    for (accepted, rejected) in [
+        check_str_lists::<Index16>(2, &mut rng),
+        check_str_lists::<Index32>(4, &mut rng),
+    ] {
+        assert!(
+            accepted > 500 && rejected > 500,
+            "both kinds are exercised: {accepted} {rejected}"
+        );
+    }
+}
+
 fn panic_message(payload: &Box<dyn std::any::Any + Send>) -> String {
     payload
         .downcast_ref::<String>()
@@ -297,6 +444,55 @@ fn encoders_refuse_buffers_of_the_wrong_length() {
                     "{what} into {len}: {message}"
                 );
             }
+        }
+    }
+}
+
+/// An encoder that breaks its contract: its length changes once it has been
+/// asked twice (once to size the buffer, once to check it).
+struct Changing {
+    calls: std::cell::Cell<usize>,
+    before: usize,
+    after: usize,
+}
+
+// SAFETY: never turned into a value; the lists built from it must panic first.
+unsafe impl EncodeAsVarULE<[u8]> for Changing {
+    fn encode_var_ule_as_slices<R>(&self, _cb: impl FnOnce(&[&[u8]]) -> R) -> R {
+        unreachable!("other two methods implemented")
+    }
+
+    fn encode_var_ule_len(&self) -> usize {
+        let calls = self.calls.replace(self.calls.get() + 1);
+        if calls < 2 {
+            self.before
+        } else {
+            self.after
+        }
+    }
+
+    fn encode_var_ule_write(&self, dst: &mut [u8]) {
+        dst.fill(1);
+    }
+}
+
+#[test]
+fn lists_stop_when_an_element_changes_its_length_while_written() {
+    for (before, after) in [(2, 1), (1, 2)] {
+        let element = || Changing {
+            calls: 0.into(),
+            before,
+            after,
+        };
+        let elements = [element(), element()];
+        let encode = || encode_varule_to_box::<_, VarQuorSlice<[u8]>>(&elements[..]);
+        let panic = catch_unwind(AssertUnwindSafe(encode)).unwrap_err();
+        let message = panic_message(&panic);
+        if after < before {
+            assert!(
+                message.contains("changed their encoded length"),
+                "{message}"
+            );
         }
     }
 }

@@ -89,6 +89,42 @@ fn str_parses_exactly_utf8() {
 }
 
 #[test]
+fn str_agrees_with_from_utf8_around_ascii_runs() {
+    // ASCII runs up to and past the 4 KiB blocks that validation skips
+    // through first, then a tail that may or may not be UTF-8.
+    let tails: &[&[u8]] = &[
+        b"",
+        "é".as_bytes(),
+        "中".as_bytes(),
+        "😀".as_bytes(),
+        "é and more ASCII".as_bytes(),
+        b"\xC3",
+        b"\x80",
+        b"\xE4\xB8",
+        b"\xED\xA0\x80",
+        b"a\xFF",
+    ];
+    for prefix in [0, 1, 4095, 4096, 4097, 8191, 8192, 8193] {
+        for tail in tails {
+            let mut bytes = vec![b'a'; prefix];
+            bytes.extend_from_slice(tail);
+            let want = core::str::from_utf8(&bytes);
+            assert_eq!(
+                str::parse_bytes(&bytes).ok(),
+                want.ok(),
+                "{prefix} ASCII bytes, then {tail:02X?}"
+            );
+            // The same tail in front of the run: the run is not all the input.
+            bytes.rotate_left(prefix);
+            assert_eq!(
+                str::validate_bytes(&bytes).is_ok(),
+                core::str::from_utf8(&bytes).is_ok()
+            );
+        }
+    }
+}
+
+#[test]
 fn slices_parse_in_place_from_any_offset() {
     let buf: Vec<u8> = (1..=25).collect();
     for offset in 0..5 {
@@ -119,7 +155,7 @@ fn slices_reject_what_their_elements_reject() {
         ),
         (
             <[[u8; 0]]>::validate_bytes(&[0]),
-            UleError::length::<[u8; 0]>(1),
+            UleError::invalid_length::<[u8; 0]>(1),
         ),
         (
             <[bool]>::validate_bytes(&[1, 0, 2]),

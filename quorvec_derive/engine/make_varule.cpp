@@ -1,20 +1,194 @@
-// #[make_varule(Name)]: the companion's conversion back into the struct and its trait implementations.
+// #[make_varule(Name)]: the driver, the companion struct, its conversion back into the struct and its
+// trait implementations.
 #include "make_varule.h"
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "lib.h"
+#include "syntax/parser.h"
 #include "syntax/printer.h"
 #include "syntax/quote.h"
 #include "syntax/result.h"
+#include "ule.h"
+#include "varule.h"
 
 namespace qv {
+// Own namespace: the engine builds as one translation unit, where same-named
+// helpers of other generators would otherwise meet.
+namespace make_varule_parts {
+namespace {
 
-TokenStream make_varule_impl(const Token&, Item&) {
-  return compile_error(Error::at("#[make_varule] is not available yet", kCallSite));
+constexpr std::string_view kGenericsMessage =
+    "#[make_varule] must be applied to a struct without any type or const parameters and at most one lifetime";
+constexpr std::string_view kLifetimeBoundsMessage =
+    "#[make_varule] must be applied to a struct without lifetime bounds";
+constexpr std::string_view kStructMessage = "#[make_varule] must be applied to a struct";
+constexpr std::string_view kEmptyMessage = "#[make_varule] must be applied to a struct with at least one field";
+constexpr std::string_view kTupleOrderMessage =
+    "#[make_varule] requires its unsized fields to be at the end for tuple structs";
+
+/// Type or const parameters, or a second lifetime: the companion has no generics to carry them.
+std::optional<Error> check_generics(const Item& item) {
+  std::size_t lifetimes = 0;
+  for (const GenericParam& p : item.generics.params) {
+    if (p.kind != GenericParamKind::Lifetime || ++lifetimes > 1)
+      return Error::at(std::string(kGenericsMessage), generics_pos(item));
+  }
+  return std::nullopt;
 }
 
+/// The lifetime parameter's `'a`, if the struct has one.
+std::optional<TokenView> lifetime_of(const Item& item) {
+  if (item.generics.params.empty()) return std::nullopt;
+  std::uint32_t quote = item.generics.params[0].name;
+  return item.view({quote, quote + 2});
+}
+
+/// A bound on the lifetime (`'a: 'b`, even `'a:`), which the conversion back could not carry.
+std::optional<Error> check_lifetime_bounds(const Item& item) {
+  if (!item.generics.params.empty() && item.generics.params[0].has_colon)
+    return Error::at(std::string(kLifetimeBoundsMessage), generics_pos(item));
+  return std::nullopt;
+}
+
+/// A struct, with at least one field.
+std::optional<Error> check_struct_shape(const Item& item) {
+  // Errors about the whole item point at it as printed, helper attributes gone.
+  if (item.kind != ItemKind::Struct) return Error::at(std::string(kStructMessage), printed_item_pos(item));
+  if (item.fields.list.empty()) return Error::at(std::string(kEmptyMessage), printed_item_pos(item));
+  return std::nullopt;
+}
+
+/// Position of a field as printed: its first attribute left after removals, else what follows.
+Pos printed_field_pos(const Item& item, const Field& field) {
+  if (!field.attrs.empty()) return item.pos_of(field.attrs.front().range);
+  if (!field.vis.empty()) return item.pos_of(field.vis);
+  if (field.has_name()) return item.token(field.name).pos;
+  return item.pos_of(item.type(field.type).range);
+}
+
+/// Removes every field's helper attributes, in order; the first field in error ends the walk.
+Result<std::vector<std::optional<Token>>> extract_all_field_attributes(Item& item) {
+  std::vector<std::optional<Token>> customs;
+  customs.reserve(item.fields.list.size());
+  for (Field& field : item.fields.list) {
+    Result<std::optional<Token>> custom = extract_field_attributes(item, field.attrs);
+    if (!custom) return custom.take_error();
+    customs.push_back(std::move(custom.value()));
+  }
+  return customs;
+}
+
+/// The struct's fields as the companion stores them: a fixed-size prefix and the unsized tail.
+struct FieldSplit {
+  std::vector<FieldInfo> sized;
+  std::vector<UnsizedField> unsized;
+};
+
+/// Classifies every field; a field that is not unsized is a sized one, whatever the reason.
+Result<FieldSplit> split_fields(const Item& item, const std::vector<std::optional<Token>>& customs) {
+  const std::vector<Field>& fields = item.fields.list;
+  FieldSplit split;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    Result<UnsizedField> f = UnsizedField::make(item, fields[i], i, customs[i]);
+    if (f) {
+      split.unsized.push_back(std::move(f.value()));
+    } else {
+      split.sized.push_back(FieldInfo::new_for_field(item, fields[i], i));
+    }
+  }
+  if (split.unsized.empty()) {
+    // Only the last field's reason is reported: that is where unsized data belongs.
+    Result<UnsizedField> last = UnsizedField::make(item, fields.back(), fields.size() - 1, customs.back());
+    if (last) internal_stop("make_varule: the last field classified differently on a second try");
+    return Error::at(last.error().message, printed_field_pos(item, fields.back()));
+  }
+  const FieldInfo& first = split.unsized.front().field;
+  // Tuple fields are reached by position, which the companion only keeps when the unsized ones trail.
+  if (first.index != fields.size() - split.unsized.size() && !first.field->has_name())
+    return Error::at(std::string(kTupleOrderMessage), printed_field_pos(item, *first.field));
+  return split;
+}
+
+/// `#[repr(..)] .. struct ⟨Companion⟩ { sized.., unsized }`, parsed back into an item.
+Item companion_struct(TokenView strukt, TokenView companion, const Item& item, const std::vector<FieldInfo>& sized,
+                      const UnsizedFields& unsized) {
+  std::vector<TokenStream> declarations = make_ule_fields(sized);
+  declarations.push_back(quoted("$vis $setter $ty"_rust, {{"vis", unsized.varule_vis()},
+                                                     {"setter", unsized.varule_setter()},
+                                                     {"ty", unsized.varule_ty()}}));
+  TokenStream doc;
+  const std::string name = print(strukt);
+  doc.string_literal("[`VarULE`](quorvec::ule::VarULE) type for [`" + name + "`]. See [`" + name +
+                     "`] for documentation.");
+  // The repr follows the annotated struct's field count: several unsized fields share one member.
+  TokenStream declaration = quoted(
+      "#[repr($Repr)]"
+      "#[doc = $Doc]"
+      "#[allow(missing_docs)]"
+      "$Vis struct $Companion $Body $Semi"_rust,
+      {{"Repr", repr_for(item.fields)},
+       {"Doc", doc},
+       {"Vis", item.view(item.vis)},
+       {"Companion", companion},
+       {"Body", wrap_field_inits(declarations, item.fields)},
+       {"Semi", semi_for(item.fields)}});
+  Result<Item> parsed = parse_item(std::move(declaration));
+  if (!parsed) internal_stop("make_varule: the companion declaration does not parse: " + parsed.error().message);
+  return std::move(parsed.value());
+}
+
+/// The struct again, its companion and every implementation, in their fixed order.
+TokenStream generate(TokenView companion, const Item& item, const std::vector<FieldInfo>& sized,
+                     const UnsizedFields& unsized, const QuorVecAttrs& attrs) {
+  TokenView strukt = item.view({item.name, item.name + 1});
+  std::optional<TokenView> lifetime = lifetime_of(item);
+  TokenStream lifetime_params = lifetime ? quoted("<$lt>"_rust, {{"lt", *lifetime}}) : TokenStream();
+  Item declaration = companion_struct(strukt, companion, item, sized, unsized);
+  const CompanionNames names{strukt, companion};
+
+  TokenStream out = print_item(item);
+  out.append(print_item(declaration));
+  if (std::optional<TokenStream> getters = unsized.maybe_multi_getters())
+    quote(out, "impl $Companion { $getters }"_rust, {{"Companion", companion}, {"getters", *getters}});
+  out.append(make_encode_impl(sized, unsized, strukt, companion, lifetime_params));
+  out.append(make_qf_and_from_impl(sized, unsized, item.fields, strukt, companion, lifetime,
+                                   printed_item_pos(item), attrs.skip_from));
+  out.append(varule::derive_impl(declaration, unsized.varule_validator()));
+  out.append(make_ord_impls(names, attrs.skip_ord));
+  out.append(make_eq_impls(names));
+  out.append(make_quormapkv_impl(names, attrs.skip_quormapkv));
+  out.append(make_serialize_impl(names, attrs.derive_serialize));
+  out.append(make_deserialize_impls(names, attrs.derive_deserialize));
+  out.append(make_debug_impl(names, attrs.derive_debug));
+  out.append(make_toowned_impl(names, attrs.skip_toowned));
+  out.append(make_hash_impl(names, attrs.derive_hash));
+  return out;
+}
+
+}  // namespace
+}  // namespace make_varule_parts
+
+TokenStream make_varule_impl(const Token& companion, Item& item) {
+  using namespace make_varule_parts;
+  if (std::optional<Error> e = check_generics(item)) return compile_error(*e);
+  Result<QuorVecAttrs> attrs = extract_attributes_common(item, item.attrs, item.pos(), true);
+  if (!attrs) return compile_error(attrs.error());
+  if (std::optional<Error> e = check_lifetime_bounds(item)) return compile_error(*e);
+  if (std::optional<Error> e = check_struct_shape(item)) return compile_error(*e);
+  Result<std::vector<std::optional<Token>>> customs = extract_all_field_attributes(item);
+  if (!customs) return compile_error(customs.error());
+  Result<FieldSplit> split = split_fields(item, *customs);
+  if (!split) return compile_error(split.error());
+  UnsizedFields unsized = UnsizedFields::make(std::move(split->unsized), std::move(attrs->format));
+  return generate(TokenView{&companion, 1}, item, split->sized, unsized, *attrs);
+}
+
+// ---- conversion back into the struct, and the companion's trait implementations ----
+
+namespace make_varule_parts {
 namespace {
 
 constexpr std::string_view kQuorFromNeedsLifetime = "Can only generate QuorFrom impls for types with lifetimes";
@@ -41,10 +215,12 @@ TokenStream from_companion(const CompanionNames& names) {
 TokenStream serde_path() { return quoted("quorvec::__quorvec_internal_reexport::serde"_rust); }
 
 }  // namespace
+}  // namespace make_varule_parts
 
 TokenStream make_qf_and_from_impl(const std::vector<FieldInfo>& sized, const UnsizedFields& unsized,
                                   const Fields& struct_fields, TokenView strukt, TokenView companion,
                                   std::optional<TokenView> lifetime, Pos item_pos, bool skip_from) {
+  using namespace make_varule_parts;
   if (!unsized.has_qf()) return {};
   if (!lifetime) return compile_error(Error::at(std::string(kQuorFromNeedsLifetime), item_pos));
   TokenStream body = wrap_field_inits(quor_from_inits(sized, unsized, *lifetime), struct_fields);
@@ -67,6 +243,7 @@ TokenStream make_qf_and_from_impl(const std::vector<FieldInfo>& sized, const Uns
 }
 
 TokenStream make_ord_impls(const CompanionNames& names, bool skip_ord) {
+  using namespace make_varule_parts;
   if (skip_ord) return {};
   TokenStream out = quoted(
       "impl core::cmp::PartialOrd for $Companion {"
@@ -113,6 +290,7 @@ TokenStream make_quormapkv_impl(const CompanionNames& names, bool skip_quormapkv
 }
 
 TokenStream make_serialize_impl(const CompanionNames& names, bool derive_serialize) {
+  using namespace make_varule_parts;
   if (!derive_serialize) return {};
   return quoted(
       "impl $serde::Serialize for $Companion {"
@@ -130,6 +308,7 @@ TokenStream make_serialize_impl(const CompanionNames& names, bool derive_seriali
 }
 
 TokenStream make_deserialize_impls(const CompanionNames& names, bool derive_deserialize) {
+  using namespace make_varule_parts;
   if (!derive_deserialize) return {};
   TokenStream serde = serde_path();
   TokenStream out = quoted(
@@ -164,6 +343,7 @@ TokenStream make_deserialize_impls(const CompanionNames& names, bool derive_dese
 }
 
 TokenStream make_debug_impl(const CompanionNames& names, bool derive_debug) {
+  using namespace make_varule_parts;
   if (!derive_debug) return {};
   return quoted(
       "impl core::fmt::Debug for $Companion {"

@@ -2,8 +2,10 @@
 #include "wire.h"
 
 #include <cstring>
+#include <string_view>
 
 #include "syntax/code_writer.h"
+#include "syntax/lexer.h"
 
 namespace qv::wire {
 namespace {
@@ -37,6 +39,14 @@ class Reader {
   const std::uint8_t* end_;
 };
 
+/// The characters rustc hands over as one Punct each.
+bool is_punct_byte(std::uint8_t c) {
+  static constexpr std::string_view kPuncts = "=<>!~+-*/%^&|@.,;:#$?'";
+  return kPuncts.find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+// Token texts are checked here: the engine prints them into source text for rustc, where
+// an identifier `a b` would turn into two tokens.
 bool read_token(Reader& r, std::uint8_t kind, Token& t) {
   std::uint8_t b = 0;
   switch (kind) {
@@ -44,15 +54,15 @@ bool read_token(Reader& r, std::uint8_t kind, Token& t) {
       t.kind = TokenKind::Ident;
       if (!r.u8(b) || !r.u32(t.pos) || !r.bytes(t.text)) return false;
       t.raw = b != 0;
-      return true;
+      return is_identifier(t.text, t.raw);
     case 1:
       t.kind = TokenKind::Punct;
-      if (!r.u8(b)) return false;
+      if (!r.u8(b) || !is_punct_byte(b)) return false;
       t.punct = static_cast<char>(b);
       if (!r.u8(b) || !r.u32(t.pos)) return false;
       t.joint = b != 0;
       return true;
-    case 2: t.kind = TokenKind::Literal; return r.u32(t.pos) && r.bytes(t.text);
+    case 2: t.kind = TokenKind::Literal; return r.u32(t.pos) && r.bytes(t.text) && is_literal(t.text);
     case 3:
       t.kind = TokenKind::Open;
       if (!r.u8(b) || b > 3 || !r.u32(t.pos)) return false;

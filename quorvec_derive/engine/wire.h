@@ -31,7 +31,8 @@
 
 namespace qv::wire {
 
-/// Decodes an input buffer; nullopt when it is malformed (unbalanced, truncated, bad kind).
+/// Decodes an input buffer; nullopt when it is malformed (unbalanced, truncated, bad kind,
+/// or a token whose text is not one identifier, punctuation character or literal).
 std::optional<TokenStream> decode_input(const std::uint8_t* data, std::size_t len);
 
 /// Encodes generated code: text between marks becomes Text segments, groups that hold

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "expand.h"
+#include "items.h"
 #include "syntax/lexer.h"
 #include "syntax/parser.h"
 #include "syntax/printer.h"
@@ -154,11 +155,8 @@ void check_file(const fs::path& file, const fs::path& root, CorpusReport& report
   check_items(file, lexed.tokens, map, report);
   qv::expand::ExpandOutcome expanded = qv::expand::expand_source(text, file.string());
   if (expanded.expansions > 0) return;  // the file uses our macros: its output differs by design
-  qv::LexResult again = qv::lex(expanded.text, nullptr);
-  if (expanded.exit_status != 0 || !again.ok || !qv::same_tokens(again.tokens, lexed.tokens)) {
-    std::string why = !expanded.errors.empty() ? expanded.errors.front()
-                      : !again.ok              ? "output does not lex: " + again.error.message
-                                               : "output tokens differ";
+  if (expanded.exit_status != 0 || expanded.text != text) {
+    std::string why = !expanded.diagnostics.empty() ? expanded.diagnostics.front() : "output differs from the file";
     report.pass_through.add(file.string() + ": " + why);
   }
 }

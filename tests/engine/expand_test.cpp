@@ -1,6 +1,5 @@
 // Tests of quorvec-expand: item boundaries, end-to-end runs of the binary, robustness and golden expansions.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <cctype>
@@ -10,11 +9,14 @@
 #include <fstream>
 #include <optional>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "expand.h"
+#include "expand_support.h"
+#include "items.h"
+#include "literal.h"
+#include "process.h"
 #include "syntax/lexer.h"
 #include "syntax/printer.h"
 
@@ -22,71 +24,15 @@ namespace {
 
 namespace fs = std::filesystem;
 using qv::expand::ItemShape;
+using qv::test::lines_with;
+using qv::test::Outcome;
+using qv::test::read_file;
+using qv::test::relexes_same;
+using qv::test::run_expand;
+using qv::test::ScratchDir;
+using qv::test::split_lines;
 
-struct Outcome {
-  int code = -1;
-  std::string out;
-  std::string err;
-};
-
-Outcome run_expand(const std::vector<std::string>& args, std::string_view input = {}, const std::string& cwd = {}) {
-  std::vector<std::string> argv{QV_EXPAND_BINARY};
-  argv.insert(argv.end(), args.begin(), args.end());
-  std::optional<qv::expand::ProcessResult> r = qv::expand::run_process(argv, input, cwd);
-  if (!r) {
-    ADD_FAILURE() << "cannot start " << QV_EXPAND_BINARY;
-    return {};
-  }
-  return {r->exit_code, std::move(r->out), std::move(r->err)};
-}
-
-/// A scratch directory, removed with everything in it when the test ends.
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string tmpl = (fs::temp_directory_path() / "qv-expand-XXXXXX").string();
-    if (::mkdtemp(tmpl.data()) != nullptr) path_ = tmpl;
-  }
-  ~ScratchDir() {
-    std::error_code ec;
-    if (!path_.empty()) fs::remove_all(path_, ec);
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-
-  std::string write(const std::string& name, std::string_view content) const {
-    fs::path p = path_ / name;
-    std::ofstream(p, std::ios::binary) << content;
-    return p.string();
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-/// True when both texts lex, to the same tokens.
-bool relexes_same(std::string_view a, std::string_view b) {
-  qv::LexResult x = qv::lex(a, nullptr);
-  qv::LexResult y = qv::lex(b, nullptr);
-  return x.ok && y.ok && qv::same_tokens(x.tokens, y.tokens);
-}
-
-std::vector<std::string> split_lines(const std::string& s) {
-  std::vector<std::string> lines;
-  std::stringstream in(s);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-/// Every stderr line has the `LABEL:LINE:COL: error: ` shape.
+/// Every stderr line has the `LABEL:LINE:COL: error: ` (or `note: `) shape.
 ::testing::AssertionResult well_formed_errors(const std::string& err, const std::string& label) {
   for (const std::string& line : split_lines(err)) {
     std::size_t p = label.size();
@@ -96,7 +42,7 @@ std::vector<std::string> split_lines(const std::string& s) {
       for (++p; p < line.size() && std::isdigit(static_cast<unsigned char>(line[p])); ++p) ++digits;
       ok = digits > 0 && p < line.size() && line[p] == ':';
     }
-    ok = ok && line.compare(p, 9, ": error: ") == 0;
+    ok = ok && (line.compare(p, 9, ": error: ") == 0 || line.compare(p, 8, ": note: ") == 0);
     if (!ok) return ::testing::AssertionFailure() << "malformed error line: " << line;
   }
   return ::testing::AssertionSuccess();
@@ -107,6 +53,7 @@ std::vector<std::string> split_lines(const std::string& s) {
 struct Expected {
   std::string text;
   ItemShape shape = ItemShape::Other;
+  std::string body = {};  ///< The contents of the group `body` points at, when there is one.
 };
 
 struct BoundaryCase {
@@ -114,44 +61,53 @@ struct BoundaryCase {
   std::vector<Expected> items;
 };
 
-constexpr ItemShape kOther = ItemShape::Other;
 constexpr ItemShape kAdt = ItemShape::Adt;
 constexpr ItemShape kMod = ItemShape::Module;
 constexpr ItemShape kInner = ItemShape::InnerAttribute;
+constexpr ItemShape kFn = ItemShape::Function;
+constexpr ItemShape kImpl = ItemShape::ImplOrTrait;
+constexpr ItemShape kMacro = ItemShape::MacroCall;
+constexpr ItemShape kStmt = ItemShape::Statement;
 
 TEST(ItemBoundaries, SplitsEveryKindOfItem) {
   const std::vector<BoundaryCase> cases = {
-      {"const X: [u8; 2] = { [1, 2] }; fn f() {}", {{"const X: [u8; 2] = { [1, 2] };"}, {"fn f() {}"}}},
+      {"const X: [u8; 2] = { [1, 2] }; fn f() {}", {{"const X: [u8; 2] = { [1, 2] };"}, {"fn f() {}", kFn}}},
       {"const _: () = { let a = || {}; }; static mut S: u8 = { 1 };",
        {{"const _: () = { let a = || {}; };"}, {"static mut S: u8 = { 1 };"}}},
       {"const fn c() {} const unsafe fn d() {} const async fn e() {}",
-       {{"const fn c() {}"}, {"const unsafe fn d() {}"}, {"const async fn e() {}"}}},
+       {{"const fn c() {}", kFn}, {"const unsafe fn d() {}", kFn}, {"const async fn e() {}", kFn}}},
       {"pub(crate) async unsafe extern \"C\" fn g() -> i32 { 0 } extern fn h();",
-       {{"pub(crate) async unsafe extern \"C\" fn g() -> i32 { 0 }"}, {"extern fn h();"}}},
+       {{"pub(crate) async unsafe extern \"C\" fn g() -> i32 { 0 }", kFn, "0"}, {"extern fn h();", kFn}}},
       {"fn f() -> Arr<{ N }> where T: Fn(u8) -> Foo<{ 1 }> { x } struct S;",
-       {{"fn f() -> Arr<{ N }> where T: Fn(u8) -> Foo<{ 1 }> { x }"}, {"struct S;", kAdt}}},
-      {"impl<const N: usize> A<{ N }> for B {} impl !Send for C {} unsafe impl<T> D for T where T: E<{ 2 }> {}",
-       {{"impl<const N: usize> A<{ N }> for B {}"}, {"impl !Send for C {}"},
-        {"unsafe impl<T> D for T where T: E<{ 2 }> {}"}}},
+       {{"fn f() -> Arr<{ N }> where T: Fn(u8) -> Foo<{ 1 }> { x }", kFn, "x"}, {"struct S;", kAdt}}},
+      {"impl<const N: usize> A<{ N }> for B { fn m() {} } impl !Send for C {} unsafe impl<T> D for T where T: E<{ 2 }> {}",
+       {{"impl<const N: usize> A<{ N }> for B { fn m() {} }", kImpl, "fn m() {}"}, {"impl !Send for C {}", kImpl},
+        {"unsafe impl<T> D for T where T: E<{ 2 }> {}", kImpl}}},
       {"trait Tr<T>: Sized { fn m(); } trait Al = Tr<u8>; unsafe trait M {} auto trait A {}",
-       {{"trait Tr<T>: Sized { fn m(); }"}, {"trait Al = Tr<u8>;"}, {"unsafe trait M {}"}, {"auto trait A {}"}}},
+       {{"trait Tr<T>: Sized { fn m(); }", kImpl, "fn m();"}, {"trait Al = Tr<u8>;", kImpl}, {"unsafe trait M {}", kImpl},
+        {"auto trait A {}", kImpl}}},
       {"use a::{b, c::{d, e}}; mod m; pub mod n { fn f() {} } extern crate x as y; type T<U> = Vec<U>;",
-       {{"use a::{b, c::{d, e}};"}, {"mod m;"}, {"pub mod n { fn f() {} }", kMod}, {"extern crate x as y;"},
-        {"type T<U> = Vec<U>;"}}},
+       {{"use a::{b, c::{d, e}};"}, {"mod m;"}, {"pub mod n { fn f() {} }", kMod, "fn f() {}"},
+        {"extern crate x as y;"}, {"type T<U> = Vec<U>;"}}},
       {"extern \"C\" { fn f(); } unsafe extern \"C\" { safe fn g(); } extern { } extern \"C\" fn k() {}",
        {{"extern \"C\" { fn f(); }"}, {"unsafe extern \"C\" { safe fn g(); }"}, {"extern { }"},
-        {"extern \"C\" fn k() {}"}}},
+        {"extern \"C\" fn k() {}", kFn}}},
       {"macro_rules! m { () => {} } macro_rules! p ( () => {} ); m!(x); a::b![y]; ::c::d! {} e!{};",
-       {{"macro_rules! m { () => {} }"}, {"macro_rules! p ( () => {} );"}, {"m!(x);"}, {"a::b![y];"},
-        {"::c::d! {}"}, {"e!{}"}, {";"}}},
+       {{"macro_rules! m { () => {} }", kMacro, "() => {}"}, {"macro_rules! p ( () => {} );", kMacro},
+        {"m!(x);", kMacro, "x"}, {"a::b![y];", kMacro, "y"}, {"::c::d! {}", kMacro}, {"e!{}", kMacro},
+        {";", kStmt}}},
+      {"self::m!(); crate::n! {} if!(x); x != (y);",
+       {{"self::m!();", kMacro}, {"crate::n! {}", kMacro}, {"if!(x);", kStmt}, {"x != (y);", kStmt}}},
       {"/// doc\n#[derive(Debug)]\npub(crate) struct S<T>(T) where T: Copy; enum E { A = { 1 }, B } union U { a: u8 }",
        {{"/// doc\n#[derive(Debug)]\npub(crate) struct S<T>(T) where T: Copy;", kAdt}, {"enum E { A = { 1 }, B }", kAdt},
         {"union U { a: u8 }", kAdt}}},
-      {"union!{} fn union() {} union U2 { a: u8 }", {{"union!{}"}, {"fn union() {}"}, {"union U2 { a: u8 }", kAdt}}},
+      {"union!{} fn union() {} union U2 { a: u8 }",
+       {{"union!{}", kMacro}, {"fn union() {}", kFn}, {"union U2 { a: u8 }", kAdt}}},
       {"#![allow(x)] //! inner doc\n#[a] #![b]", {{"#![allow(x)]", kInner}, {"//! inner doc\n", kInner}, {"#[a]"},
                                                   {"#![b]", kInner}}},
       {"#[cfg(test)] #[make_ule(X)]", {{"#[cfg(test)] #[make_ule(X)]"}}},
-      {"let x = 1; 1 + { 2 } 3", {{"let x = 1;"}, {"1 + { 2 }"}, {"3"}}},
+      {"let x = 1; 1 + { 2 } 3 unsafe { f() } async move {}",
+       {{"let x = 1;", kStmt}, {"1 + { 2 }", kStmt}, {"3 unsafe { f() }", kStmt}, {"async move {}", kStmt}}},
   };
   for (const BoundaryCase& c : cases) {
     SCOPED_TRACE(c.source);
@@ -167,6 +123,11 @@ TEST(ItemBoundaries, SplitsEveryKindOfItem) {
       EXPECT_TRUE(qv::same_tokens(v.sub(span.begin, span.end), want.tokens))
           << "got `" << qv::print(v.sub(span.begin, span.end)) << "`, want `" << e.text << "`";
       EXPECT_EQ(span.shape, e.shape) << e.text;
+      if (!e.body.empty()) {
+        ASSERT_NE(span.body, 0u) << e.text;
+        EXPECT_TRUE(qv::same_tokens(v.inner(span.body), qv::lex(e.body, nullptr).tokens))
+            << "body `" << qv::print(v.inner(span.body)) << "`, want `" << e.body << "`";
+      }
       at = span.end;
     }
     EXPECT_EQ(at, v.size()) << "left over: " << qv::print(v.sub(at, v.size()));
@@ -244,41 +205,75 @@ TEST(ExpandBinary, PassesThroughEverythingElseUnchanged) {
   Outcome r = run_expand({path});
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(r.err, "");
-  EXPECT_TRUE(relexes_same(r.out, kKitchenSink)) << r.out;
-  // One item per line block: the module body's items start their own lines too.
-  EXPECT_NE(r.out.find("\n\nunsafe impl Send for Plain {"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("\n    use super::*;\n"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("\n    }\n}\n\nmacro_rules"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out, kKitchenSink);
 }
 
 TEST(ExpandBinary, ReadsStandardInput) {
   Outcome r = run_expand({"-"}, "fn main() {}\n");
   EXPECT_EQ(r.code, 0);
-  EXPECT_TRUE(relexes_same(r.out, "fn main() {}")) << r.out;
+  EXPECT_EQ(r.out, "fn main() {}\n");
   Outcome bad = run_expand({"-"}, "\n#[derive(ULE)]\n  struct S { a: u8 }");
   EXPECT_EQ(bad.code, 1);
   EXPECT_EQ(bad.err.rfind("<stdin>:3:3: error: ", 0), 0u) << bad.err;
 }
 
-TEST(ExpandBinary, PrettyFallsBackToPlainTextWithoutRustfmt) {
+constexpr std::string_view kTwoDerives =
+    "fn   keep( ) { let x=1 ; }\n"
+    "#[derive(ULE)] #[repr(C, packed)] struct A { a: u8 }\n"
+    "mod m {\n"
+    "    #[derive(ULE)]\n"
+    "    #[repr(C, packed)]\n"
+    "    struct B(u8);\n"
+    "}\n";
+
+TEST(ExpandBinary, PrettyWithoutRustfmtSaysSoOnceAndPrintsPlainText) {
   ScratchDir dir;
-  std::string valid = dir.write("valid.rs", "fn   f( ) { let x=1 ; }\n");
-  std::string not_items = dir.write("not_items.rs", "let x = 1; 1 + { 2 } 3\n");
-  for (const std::string& file : {valid, not_items}) {
-    SCOPED_TRACE(file);
-    Outcome plain = run_expand({file});
-    ASSERT_EQ(plain.code, 0);
-    // No rustfmt on PATH: the unformatted text.
-    std::optional<qv::expand::ProcessResult> bare = qv::expand::run_process(
-        {"/usr/bin/env", "PATH=" + dir.path().string(), QV_EXPAND_BINARY, "--pretty", file}, {});
-    ASSERT_TRUE(bare.has_value());
-    EXPECT_EQ(bare->exit_code, 0);
-    EXPECT_EQ(bare->out, plain.out);
+  std::string file = dir.write("two.rs", kTwoDerives);
+  Outcome plain = run_expand({file});
+  ASSERT_EQ(plain.code, 0) << plain.err;
+  Outcome bare = run_expand({"--pretty", file}, {}, {}, {"PATH=" + dir.path().string()});
+  EXPECT_EQ(bare.code, 0);
+  EXPECT_EQ(bare.out, plain.out);
+  EXPECT_EQ(bare.err, "quorvec-expand: note: rustfmt is not on the PATH; the output is not formatted\n");
+}
+
+TEST(ExpandBinary, PrettyFormatsOnlyTheExpandedItems) {
+  if (!qv::expand::find_on_path("rustfmt")) GTEST_SKIP() << "rustfmt is not on PATH";
+  ScratchDir dir;
+  std::string file = dir.write("two.rs", kTwoDerives);
+  Outcome r = run_expand({"--pretty", file});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  // The untouched function keeps its odd spacing; the items come out formatted, the nested one indented.
+  EXPECT_EQ(r.out.rfind("fn   keep( ) { let x=1 ; }\n#[repr(C, packed)]\nstruct A {\n    a: u8,\n}\n\n"
+                        "unsafe impl quorvec::ule::ULE for A {\n    #[inline]\n",
+                        0),
+            0u)
+      << r.out;
+  EXPECT_NE(r.out.find("\nmod m {\n    #[repr(C, packed)]\n    struct B(u8);\n\n"
+                       "    unsafe impl quorvec::ule::ULE for B {\n        #[inline]\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.substr(r.out.size() - 9), "\n    }\n}\n") << r.out;
+}
+
+TEST(ExpandBinary, ExpandsTheExampleFileCleanly) {
+  const fs::path example = fs::path(QV_SOURCE_DIR) / "examples" / "expand.rs";
+  Outcome r = run_expand({example.string()});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(split_lines(r.out).at(0), split_lines(read_file(example)).at(0));
+  EXPECT_EQ(lines_with(split_lines(r.out), "unsafe impl quorvec::ule::").size(), 5u) << r.out;
+}
+
+TEST(ExpandBinary, HelpGoesToStandardOutput) {
+  for (std::string flag : {"--help", "-h"}) {
+    Outcome r = run_expand({flag});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out.rfind("usage: quorvec-expand [--pretty] FILE", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("--pretty"), std::string::npos);
   }
-  if (!qv::expand::find_on_path("rustfmt")) return;
-  // rustfmt formats what it accepts and the plain text stays for what it rejects.
-  EXPECT_EQ(run_expand({"--pretty", valid}).out, "fn f() {\n    let x = 1;\n}\n");
-  EXPECT_EQ(run_expand({"--pretty", not_items}).out, run_expand({not_items}).out);
 }
 
 // ---- arguments, errors and exit codes ---------------------------------------
@@ -315,7 +310,8 @@ TEST(ExpandBinary, ReportsUsageReadAndLexErrors) {
     EXPECT_EQ(r.code, c.code);
     EXPECT_EQ(r.err.rfind(c.err_prefix, 0), 0u) << r.err;
     if (c.code == 0) {
-      EXPECT_EQ(r.err, "");
+      EXPECT_TRUE(r.err.empty() || r.err.find("rustfmt is not on the PATH") != std::string::npos) << r.err;
+      EXPECT_EQ(r.out, "fn f() {}\n");
     }
     if (c.code == 1) {
       EXPECT_TRUE(well_formed_errors(r.err, c.args[0]));
@@ -378,7 +374,8 @@ std::vector<std::string> arbitrary_inputs(std::size_t count) {
 
 ::testing::AssertionResult clean_exit(const Outcome& r) {
   if (r.code != 0 && r.code != 1) return ::testing::AssertionFailure() << "exit code " << r.code << "\n" << r.err;
-  if ((r.code == 0) != r.err.empty()) return ::testing::AssertionFailure() << "exit " << r.code << " with " << r.err;
+  bool errors = r.err.find(": error: ") != std::string::npos;
+  if ((r.code == 0) == errors) return ::testing::AssertionFailure() << "exit " << r.code << " with " << r.err;
   return well_formed_errors(r.err, "<stdin>");
 }
 
@@ -397,7 +394,10 @@ TEST(ExpandBinary, TruncatedFilesNeverCrash) {
   for (std::size_t len = 0; len <= file.size(); ++len) {
     std::string_view prefix = std::string_view(file).substr(0, len);
     qv::expand::ExpandOutcome o = qv::expand::expand_source(prefix, "<stdin>");
-    ASSERT_EQ(o.exit_status == 0, o.errors.empty()) << "prefix of " << len << " bytes";
+    ASSERT_EQ(o.exit_status == 0, o.error_count == 0) << "prefix of " << len << " bytes";
+    if (o.exit_status == 0 && o.expansions == 0) {
+      ASSERT_EQ(o.text, prefix) << "prefix of " << len << " bytes";
+    }
     if (len % 16 == 0 || len == file.size()) {
       Outcome r = run_expand({"-"}, prefix);
       EXPECT_TRUE(clean_exit(r)) << "prefix of " << len << " bytes";
@@ -436,7 +436,7 @@ TEST(ExpandBinary, DeepNestingGivesACleanResult) {
     EXPECT_TRUE(clean_exit(r));
     if (c.passes_through) {
       EXPECT_EQ(r.code, 0);
-      EXPECT_TRUE(relexes_same(r.out, c.source));
+      EXPECT_TRUE(r.out == c.source);
     }
   }
 }
@@ -486,7 +486,7 @@ TEST(ExpandLibrary, DeriveKeepsTheItemWithoutItsOwnNames) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source);
     qv::expand::ExpandOutcome o = qv::expand::expand_source(c.source, "t.rs");
-    EXPECT_EQ(o.errors, std::vector<std::string>{});
+    EXPECT_EQ(o.error_count, 0u) << ::testing::PrintToString(o.diagnostics);
     EXPECT_EQ(o.expansions, c.calls);
     qv::LexResult out = qv::lex(o.text, nullptr);
     ASSERT_TRUE(out.ok) << o.text;
@@ -524,9 +524,9 @@ TEST(ExpandLibrary, ExpandsWhatTheFirstExpansionLeaves) {
 TEST(ExpandLibrary, ExpandsAttributeMacroOutputAgain) {
   qv::expand::ExpandOutcome o = qv::expand::expand_source(
       "mod m {\n#[make_ule(FooULE)]\n#[derive(Copy, Clone)]\nstruct Foo { a: u8 }\n}\n", "t.rs");
-  if (o.errors.size() == 1 && o.errors[0].find("not available yet") != std::string::npos)
+  if (o.diagnostics.size() == 1 && o.diagnostics[0].find("not available yet") != std::string::npos)
     GTEST_SKIP() << "the make_ule generator is still a placeholder";
-  EXPECT_EQ(o.errors, std::vector<std::string>{});
+  EXPECT_EQ(o.diagnostics, std::vector<std::string>{});
   EXPECT_NE(o.text.find("struct FooULE"), std::string::npos) << o.text;
   EXPECT_NE(o.text.find("unsafe impl quorvec::ule::ULE for FooULE"), std::string::npos) << o.text;
   EXPECT_FALSE(in_some_attribute(o.text, "make_ule")) << o.text;
@@ -564,7 +564,7 @@ TEST(ExpandGolden, MatchesExpectedFiles) {
     Outcome r = run_expand({"--pretty", input.filename().string()}, {}, dir.string());
     compare_or_bless(dir / (stem + ".expanded.rs"), r.out, bless);
     compare_or_bless(dir / (stem + ".stderr"), r.err, bless);
-    EXPECT_EQ(r.code, r.err.empty() ? 0 : 1) << r.err;
+    EXPECT_EQ(r.code, r.err.find(": error: ") == std::string::npos ? 0 : 1) << r.err;
   }
 }
 

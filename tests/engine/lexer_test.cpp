@@ -198,6 +198,30 @@ TEST(LexDocComments, RawStringUsesTheFewestHashesThatStillLexBack) {
   }
 }
 
+// A raw string takes at most 255 `#`; text that would need more becomes an escaped string.
+TEST(LexDocComments, TextNeedingTooManyHashesBecomesAnEscapedString) {
+  const std::string most(254, '#');
+  const std::string too_many(255, '#');
+  const struct {
+    std::string src;
+    std::string literal;
+  } rows[] = {
+      {"/// \"" + most, "r" + most + "#\" \"" + most + "\"#" + most},
+      {"/// \"" + too_many, "\" \\\"" + too_many + "\""},
+      {"/** a\\b \"" + too_many + "\n */", "\" a\\\\b \\\"" + too_many + "\\n \""},
+      {"//! \"" + too_many + "\tx", "\" \\\"" + too_many + "\\tx\""},
+  };
+  for (const auto& row : rows) {
+    LexResult doc = lex(row.src, nullptr);
+    ASSERT_TRUE(doc.ok) << row.src;
+    const Token& literal = doc.tokens[doc.tokens.size() - 2];
+    EXPECT_EQ(literal.text, row.literal) << row.src;
+    LexResult back = lex(literal.text, nullptr);
+    ASSERT_TRUE(back.ok) << literal.text;
+    EXPECT_EQ(render(back.tokens), "Lit(" + literal.text + ")");
+  }
+}
+
 TEST(LexComments, VanishAndNest) {
   expect_tokens({
       {"a /* b /* c */ d */ e", "Ident(a) Ident(e)"},

@@ -20,40 +20,11 @@ using test::shape_of;
 
 /// `#[make_ule(arg)]` on the item. Positions: line 1 is the argument, the item starts on line 2.
 Expansion make_ule_on(const std::string& arg, const std::string& item, SourceMap& map) {
-  TokenStream both = test::tokens_of(arg + "\n" + item, &map);
-  TokenStream attr_tokens;
-  TokenStream item_tokens;
-  for (std::size_t k = 0; k < both.size(); k = both.view().next(k)) {
-    (map.at(both[k].pos).line == 1 ? attr_tokens : item_tokens).append(both.view().sub(k, both.view().next(k)));
-  }
-  return make_ule(attr_tokens, item_tokens);
+  return test::attribute_call(make_ule, arg, item, map);
 }
 
-/// One line per top-level item of the output: its tokens before the body or `;`,
-/// attributes left out; a compile error reads `error: ⟨message⟩`.
-std::vector<std::string> heads(TokenView t) {
-  std::vector<std::string> out;
-  for (std::size_t i = 0; i < t.size();) {
-    if (t[i].is_punct('#') && i + 1 < t.size() && t[i + 1].is_open(Delim::Bracket)) {
-      i = t.next(i + 1);
-      continue;
-    }
-    std::size_t start = i;
-    while (i < t.size() && !t[i].is_open(Delim::Brace) && !t[i].is_punct(';')) i = t.next(i);
-    std::size_t end = i < t.size() ? t.next(i) : i;
-    std::optional<test::FoundError> error = test::find_compile_error(t.sub(start, end));
-    out.push_back(error ? "error: " + error->message : shape(t.sub(start, i)));
-    i = end;
-  }
-  return out;
-}
-
-/// Expected heads written as Rust text, errors as `error: ⟨message⟩`.
-std::vector<std::string> heads_of(std::initializer_list<const char*> texts) {
-  std::vector<std::string> out;
-  for (std::string_view text : texts) out.push_back(text.starts_with("error: ") ? std::string(text) : shape_of(text));
-  return out;
-}
+using test::heads;
+using test::heads_of;
 
 // ---- structs -----------------------------------------------------------------------
 

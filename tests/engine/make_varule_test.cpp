@@ -27,16 +27,9 @@ struct Fixture {
     Result<Item> r = parse_item(test::tokens_of(src, &map));
     if (!r) ADD_FAILURE() << r.error().message;
     item = r ? std::move(r.value()) : Item();
-    std::vector<UnsizedField> fields;
-    for (std::size_t i = 0; i < item.fields.list.size(); ++i) {
-      Result<UnsizedField> f = UnsizedField::make(item, item.fields.list[i], i, std::nullopt);
-      if (f) {
-        fields.push_back(std::move(f.value()));
-      } else {
-        sized.push_back(FieldInfo::new_for_field(item, item.fields.list[i], i));
-      }
-    }
-    unsized = UnsizedFields::make(std::move(fields), std::nullopt);
+    test::SplitFields split = test::split_fields(item);
+    sized = std::move(split.sized);
+    unsized = std::move(split.unsized);
     companion = test::tokens_of(companion_name, &map);
   }
 

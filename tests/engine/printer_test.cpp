@@ -44,6 +44,27 @@ TEST(Printer, OutputLexesBackToTheSameTokens) {
   }
 }
 
+// Cases the fuzz targets found, each printed and lexed again.
+TEST(Printer, TrickyOutputLexesBackToTheSameTokens) {
+  const std::string hashes(300, '#');
+  const std::pair<std::string, std::string> rows[] = {
+      // `#!` opening the text is a shebang line unless `[` follows.
+      {"/**/#!x", " #!x"},
+      {"/**/#!", " #!"},
+      {"/**/#!=a", " #!= a"},
+      {"/**/#!{}", " #!{}"},
+      {"/**/#![a]", "#![a]"},
+      {"x #!y", "x #!y"},
+      // Doc text needing more `#` than a raw string may have.
+      {"/// \"" + hashes + "\nstruct S;", "#[doc = \" \\\"" + hashes + "\"] struct S;"},
+  };
+  for (const auto& [src, printed] : rows) {
+    TokenStream t = test::tokens_of(src);
+    EXPECT_EQ(print(t), printed) << src;
+    EXPECT_TRUE(same_tokens(t, test::tokens_of(print(t)))) << src << "\nprinted: " << print(t);
+  }
+}
+
 TEST(Printer, InvisibleGroupsPrintTheirContents) {
   TokenStream t;
   t.ident("a");
@@ -58,6 +79,25 @@ TEST(PrintItem, LeavesOutRemovedAttributes) {
   item.attrs.erase(item.attrs.begin());
   item.fields.list[0].attrs.pop_back();
   EXPECT_EQ(print(print_item(item)), "#[b] struct S { #[c] x: u8, y: u16 }");
+}
+
+// A punct joined to a removed attribute is not joined to what follows it.
+TEST(PrintItem, PunctBeforeARemovedAttributeIsNoLongerJoined) {
+  Item item = test::item_of("struct S { a: u8,#[c] b: u16,#[d]#[e] c: u32 }");
+  item.fields.list[1].attrs.clear();
+  item.fields.list[2].attrs.erase(item.fields.list[2].attrs.begin());
+  TokenStream kept = print_item(item);
+  EXPECT_EQ(print(kept), "struct S { a: u8, b: u16, #[e] c: u32 }");
+  EXPECT_TRUE(same_tokens(kept, test::tokens_of(print(kept)))) << print(kept);
+}
+
+// An item cut out of a file ends in a punct joined to the next item, which a copy does not hold.
+TEST(CopyWithout, PunctEndingTheCopyIsNoLongerJoined) {
+  TokenStream file = test::tokens_of("struct A;*x");
+  TokenStream out = copy_without(file.view().sub(0, 3), {});
+  out.ident("next");
+  EXPECT_EQ(print(out), "struct A; next");
+  EXPECT_TRUE(same_tokens(out, test::tokens_of(print(out))));
 }
 
 TEST(Quote, PlaceholdersKeepTheirTokensAndPositions) {

@@ -3,15 +3,19 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "lib.h"
 #include "syntax/lexer.h"
 #include "syntax/parser.h"
 #include "syntax/printer.h"
 #include "syntax/result.h"
+#include "unsized_fields.h"
+#include "utils.h"
 
 namespace qv::test {
 
@@ -95,6 +99,45 @@ inline std::optional<FoundError> find_compile_error(TokenView t) {
   return std::nullopt;
 }
 
+/// An attribute macro entry (`make_ule`, `make_varule`) on `item` with the argument `arg`.
+/// Positions: line 1 is the argument, the item starts on line 2.
+inline Expansion attribute_call(Expansion (*entry)(const TokenStream&, const TokenStream&), const std::string& arg,
+                                const std::string& item, SourceMap& map) {
+  TokenStream both = tokens_of(arg + "\n" + item, &map);
+  TokenStream attr_tokens;
+  TokenStream item_tokens;
+  for (std::size_t k = 0; k < both.size(); k = both.view().next(k)) {
+    (map.at(both[k].pos).line == 1 ? attr_tokens : item_tokens).append(both.view().sub(k, both.view().next(k)));
+  }
+  return entry(attr_tokens, item_tokens);
+}
+
+/// One line per top-level item of the output: its tokens before the body or `;`,
+/// attributes left out; a compile error reads `error: ⟨message⟩`.
+inline std::vector<std::string> heads(TokenView t) {
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < t.size();) {
+    if (t[i].is_punct('#') && i + 1 < t.size() && t[i + 1].is_open(Delim::Bracket)) {
+      i = t.next(i + 1);
+      continue;
+    }
+    std::size_t start = i;
+    while (i < t.size() && !t[i].is_open(Delim::Brace) && !t[i].is_punct(';')) i = t.next(i);
+    std::size_t end = i < t.size() ? t.next(i) : i;
+    std::optional<FoundError> error = find_compile_error(t.sub(start, end));
+    out.push_back(error ? "error: " + error->message : shape(t.sub(start, i)));
+    i = end;
+  }
+  return out;
+}
+
+/// Expected heads written as Rust text, errors as `error: ⟨message⟩`.
+inline std::vector<std::string> heads_of(std::initializer_list<const char*> texts) {
+  std::vector<std::string> out;
+  for (std::string_view text : texts) out.push_back(text.starts_with("error: ") ? std::string(text) : shape_of(text));
+  return out;
+}
+
 /// "line:col" of a position.
 inline std::string where(const SourceMap& map, Pos p) {
   if (p == kCallSite) return "call site";
@@ -120,6 +163,27 @@ inline void expect_only_error(Expansion (*entry)(const TokenStream&), const Mess
   EXPECT_EQ(where(map, err->start), row.where) << row.src;
   EXPECT_EQ(err->start, err->end) << row.src;
   EXPECT_EQ(e.tokens.size(), 10u) << "the error is the whole output: " << row.src;
+}
+
+/// A struct's fields split as the #[make_varule] driver splits them (no helper attributes read).
+struct SplitFields {
+  std::vector<FieldInfo> sized;
+  std::optional<UnsizedFields> unsized;
+};
+
+inline SplitFields split_fields(const Item& item) {
+  SplitFields out;
+  std::vector<UnsizedField> unsized;
+  for (std::size_t i = 0; i < item.fields.list.size(); ++i) {
+    Result<UnsizedField> f = UnsizedField::make(item, item.fields.list[i], i, std::nullopt);
+    if (f) {
+      unsized.push_back(std::move(f.value()));
+    } else {
+      out.sized.push_back(FieldInfo::new_for_field(item, item.fields.list[i], i));
+    }
+  }
+  out.unsized = UnsizedFields::make(std::move(unsized), std::nullopt);
+  return out;
 }
 
 }  // namespace qv::test

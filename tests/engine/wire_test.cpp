@@ -131,12 +131,73 @@ TEST(Wire, InputGroupsThatLostTokensAreRebuilt) {
             "input 1 x1\nopen [ @2\ninput 3 x1\nopen ( @4\ninput 5 x1\nclose\nclose\ninput 10 x3\n");
 }
 
-TEST(Wire, TrailingJointPunctStandsAlone) {
+// Input texts end up in source text for rustc, so each must be exactly one token.
+TEST(Wire, RejectsTokenTextsThatAreNotOneToken) {
+  struct Row {
+    TokenKind kind;
+    bool raw;
+    std::string text;
+    bool accepted;
+  };
+  const Row rows[] = {
+      {TokenKind::Ident, false, "a", true},
+      {TokenKind::Ident, false, "_", true},
+      {TokenKind::Ident, false, "struct", true},
+      {TokenKind::Ident, false, "é1", true},
+      {TokenKind::Ident, true, "type", true},
+      {TokenKind::Ident, false, "a b", false},
+      {TokenKind::Ident, false, "", false},
+      {TokenKind::Ident, false, "1a", false},
+      {TokenKind::Ident, false, "a-b", false},
+      {TokenKind::Ident, false, "r#a", false},
+      {TokenKind::Ident, false, "a\xFF", false},
+      {TokenKind::Ident, true, "self", false},
+      {TokenKind::Ident, true, "_", false},
+      {TokenKind::Literal, false, "1u8", true},
+      {TokenKind::Literal, false, "-1i32", true},
+      {TokenKind::Literal, false, "-2.5", true},
+      {TokenKind::Literal, false, "r#\"a\"b\"#", true},
+      {TokenKind::Literal, false, "b'x'", true},
+      {TokenKind::Literal, false, "\"a\" \"b\"", false},
+      {TokenKind::Literal, false, "1 2", false},
+      {TokenKind::Literal, false, "x", false},
+      {TokenKind::Literal, false, "\"open", false},
+      {TokenKind::Literal, false, "1 // c", false},
+      {TokenKind::Literal, false, "-\"a\"", false},
+      {TokenKind::Literal, false, "--1", false},
+      {TokenKind::Literal, false, "", false},
+      {TokenKind::Punct, false, "'", true},
+      {TokenKind::Punct, false, "a", false},
+      {TokenKind::Punct, false, "(", false},
+      {TokenKind::Punct, false, std::string(1, '\0'), false},
+  };
+  for (const Row& row : rows) {
+    Token t;
+    t.kind = row.kind;
+    t.raw = row.raw;
+    if (row.kind == TokenKind::Punct) {
+      t.punct = row.text[0];
+    } else {
+      t.text = std::string_view(row.text);  // the stream below keeps its own copy
+    }
+    TokenStream one;
+    one.append(t);
+    std::vector<std::uint8_t> bytes = bridge_encode(one);
+    EXPECT_EQ(wire::decode_input(bytes.data(), bytes.size()).has_value(), row.accepted)
+        << (row.raw ? "r#" : "") << row.text;
+  }
+}
+
+TEST(Wire, PunctJoinedToWhatWasLeftBehindStandsAlone) {
   Input in("a::=b");
-  TokenStream path = copy_without(in.tokens.view(), {{3, 5}});  // `a::`, its second `:` joined to the `=`
-  TokenStream out = quoted("$P x", {{"P", path}});
+  // `a::` as a window on the input: its second `:` is joined to the `=`, rustc's copy of it too.
+  TokenStream out = quoted("$P x", {{"P", in.tokens.view().sub(0, 3)}});
   EXPECT_EQ(listing(wire::encode_output(out.code())), "input 1 x2\npunct : @3\ntext x\n");
   EXPECT_TRUE(same_tokens(out, test::tokens_of("a:: x")));
+  // The same cut by copy_without, which unjoins the `:` itself: what precedes it stays rustc's own
+  // only as long as what follows each token is rustc's own too.
+  TokenStream cut = quoted("$P x", {{"P", copy_without(in.tokens.view(), {{3, 5}})}});
+  EXPECT_EQ(listing(wire::encode_output(cut.code())), "input 1 x1\npunct : joint @2\npunct : @3\ntext x\n");
 }
 
 TEST(Ffi, MalformedAndRandomInputNeverEscapes) {

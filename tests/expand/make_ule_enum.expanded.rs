@@ -1,3 +1,4 @@
+// #[make_ule] on a one-byte enum whose discriminants fill 0x10..=0x12, with every optional impl.
 #[derive(Copy, Clone, Debug, PartialEq, Eq, PartialOrd, Ord)]
 #[repr(u8)]
 pub enum Level {
@@ -63,6 +64,7 @@ impl<'a> quorvec::maps::QuorMapKV<'a> for Level {
     type OwnedType = Level;
 }
 
+// Without the ordering of the companion and without the map impl.
 #[derive(Copy, Clone)]
 #[repr(u8)]
 enum Flag {

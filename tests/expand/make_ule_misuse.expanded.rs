@@ -1,3 +1,5 @@
+// How #[make_ule] refuses items: some errors replace the item, others stand
+// between the item and the optional impls.
 ::core::compile_error! { "#[make_ule] must be applied to a struct without any generics" }
 
 ::core::compile_error! { "Found unknown derive attribute for #[make_ule]: #[quorvec::skip_derive(ToOwned)]" }

@@ -1,3 +1,4 @@
+// #[make_ule] on a struct with named fields, with every optional impl.
 use quorvec::make_ule;
 
 #[doc = r" A calendar date."]

@@ -1,3 +1,4 @@
+// #[make_ule] on a tuple struct, with every optional impl.
 #[derive(Copy, Clone, Debug, PartialEq, Eq, PartialOrd, Ord)]
 pub(crate) struct Reading(pub u32, char);
 

@@ -10,13 +10,30 @@
 #include <string_view>
 
 #include "expand.h"
+#include "format.h"
+#include "process.h"
 
 namespace {
 
-constexpr const char* kUsage = "usage: quorvec-expand [--pretty] FILE   (FILE may be - for standard input)";
+constexpr const char* kUsage = "usage: quorvec-expand [--pretty] FILE   (FILE may be - for standard input)\n";
+
+constexpr const char* kHelp =
+    "\n"
+    "Prints FILE with every use of derive(ULE), derive(VarULE), #[make_ule] and #[make_varule]\n"
+    "replaced by what the macro generates; the rest of the file is copied unchanged.\n"
+    "\n"
+    "  --pretty    format each expanded item with rustfmt (when it is on the PATH)\n"
+    "  -h, --help  print this help\n"
+    "\n"
+    "Errors go to standard error as FILE:LINE:COL: error: MESSAGE, uses that cannot be\n"
+    "expanded as FILE:LINE:COL: note: MESSAGE. Exit status: 0, 1 when a macro reported an\n"
+    "error, 2 for usage errors and unreadable input.\n";
+
+constexpr const char* kNoRustfmt = "quorvec-expand: note: rustfmt is not on the PATH; the output is not formatted";
 
 struct Options {
   bool pretty = false;
+  bool help = false;
   std::string file;
 };
 
@@ -29,6 +46,8 @@ std::optional<Options> parse_args(int argc, char** argv) {
     std::string_view a = argv[i];
     if (!options_done && a == "--pretty") {
       opts.pretty = true;
+    } else if (!options_done && (a == "--help" || a == "-h")) {
+      opts.help = true;
     } else if (!options_done && a == "--") {
       options_done = true;
     } else if (!options_done && a.size() > 1 && a[0] == '-') {
@@ -40,7 +59,7 @@ std::optional<Options> parse_args(int argc, char** argv) {
       have_file = true;
     }
   }
-  if (!have_file) return std::nullopt;
+  if (!have_file && !opts.help) return std::nullopt;
   return opts;
 }
 
@@ -68,39 +87,42 @@ int read_input(const std::string& file, std::string& text) {
   return err;
 }
 
-/// The text as rustfmt formats it, or nullopt when rustfmt is missing or rejects it.
-std::optional<std::string> rustfmt(const std::string& text) {
-  std::optional<std::string> path = qv::expand::find_on_path("rustfmt");
-  if (!path) return std::nullopt;
-  std::optional<qv::expand::ProcessResult> r =
-      qv::expand::run_process({*path, "--edition", "2021", "--emit", "stdout"}, text);
-  if (!r || r->exit_code != 0) return std::nullopt;
-  return std::move(r->out);
+/// The formatter for --pretty, or nullopt (after saying so) when rustfmt is not on the PATH.
+std::optional<qv::expand::ItemFormatter> pretty_formatter() {
+  std::optional<std::string> rustfmt = qv::expand::find_on_path("rustfmt");
+  if (!rustfmt) {
+    std::fprintf(stderr, "%s\n", kNoRustfmt);
+    return std::nullopt;
+  }
+  return qv::expand::rustfmt_formatter(*rustfmt);
 }
-
-void write_all(std::FILE* f, const std::string& s) { std::fwrite(s.data(), 1, s.size(), f); }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   std::optional<Options> opts = parse_args(argc, argv);
   if (!opts) {
-    std::fprintf(stderr, "%s\n", kUsage);
+    std::fputs(kUsage, stderr);
+    std::fputs("try `quorvec-expand --help` for more\n", stderr);
     return 2;
+  }
+  if (opts->help) {
+    std::fputs(kUsage, stdout);
+    std::fputs(kHelp, stdout);
+    return 0;
   }
   std::string text;
   if (int err = read_input(opts->file, text); err != 0) {
     std::fprintf(stderr, "cannot read %s: %s\n", opts->file.c_str(), std::strerror(err));
     return 2;
   }
+  std::optional<qv::expand::ItemFormatter> formatter;
+  if (opts->pretty) formatter = pretty_formatter();
   std::string label = opts->file == "-" ? "<stdin>" : opts->file;
-  qv::expand::ExpandOutcome outcome = qv::expand::expand_source(text, label);
-  std::string output = std::move(outcome.text);
-  if (opts->pretty && !output.empty()) {
-    if (std::optional<std::string> formatted = rustfmt(output)) output = std::move(*formatted);
-  }
-  write_all(stdout, output);
+  qv::expand::OutputSink to_stdout = [](std::string_view piece) { std::fwrite(piece.data(), 1, piece.size(), stdout); };
+  qv::expand::ExpandOptions options{formatter ? &*formatter : nullptr, &to_stdout};
+  qv::expand::ExpandOutcome outcome = qv::expand::expand_source(text, label, options);
   std::fflush(stdout);
-  for (const std::string& line : outcome.errors) std::fprintf(stderr, "%s\n", line.c_str());
+  for (const std::string& line : outcome.diagnostics) std::fprintf(stderr, "%s\n", line.c_str());
   return outcome.exit_status;
 }

@@ -2,34 +2,18 @@
 
 use core::fmt;
 
-use super::{check_len, AsULE, UleError, ULE};
-
-/// A `char` stored as the 3 little-endian low bytes of its scalar value.
-///
-/// Every Unicode scalar value is below `0x11_0000`, so 3 bytes hold it. Only
-/// bytes that encode a scalar value are valid: surrogates (`0xD800..=0xDFFF`)
-/// and values above `0x10_FFFF` are rejected.
-///
-/// ```
-/// use quorvec::ule::{AsULE, CharULE, ULE};
-///
-/// let encoded = CharULE::slice_as_bytes(&['é'.to_unaligned()]).to_vec();
-/// assert_eq!(encoded, [0xE9, 0x00, 0x00]);
-/// assert!(CharULE::parse_bytes_to_slice(&[0x00, 0xD8, 0x00]).is_err()); // U+D800
-/// ```
-#[repr(transparent)]
-#[derive(Clone, Copy, PartialEq, Eq, Hash)]
-// Private so that safe code can only build values that hold a scalar value.
-pub struct CharULE([u8; 3]);
+use super::{check_len, AsULE, CharULE, UleError, ULE};
 
 impl CharULE {
     /// The unaligned form of `c`.
+    #[inline]
     pub const fn from_char(c: char) -> Self {
         let [b0, b1, b2, _] = (c as u32).to_le_bytes();
         CharULE([b0, b1, b2])
     }
 
     /// The `char` this value holds.
+    #[inline]
     pub const fn to_char(self) -> char {
         let [b0, b1, b2] = self.0;
         let scalar = u32::from_le_bytes([b0, b1, b2, 0]);
@@ -50,6 +34,7 @@ impl fmt::Debug for CharULE {
 // `validate_bytes` accepts whole 3-byte chunks that each encode a scalar value,
 // which are exactly the valid sequences of `CharULE`.
 unsafe impl ULE for CharULE {
+    #[inline]
     fn validate_bytes(bytes: &[u8]) -> Result<(), UleError> {
         check_len::<Self>(bytes.len())?;
         let is_scalar =
@@ -65,10 +50,12 @@ unsafe impl ULE for CharULE {
 impl AsULE for char {
     type ULE = CharULE;
 
+    #[inline]
     fn to_unaligned(self) -> CharULE {
         CharULE::from_char(self)
     }
 
+    #[inline]
     fn from_unaligned(unaligned: CharULE) -> char {
         unaligned.to_char()
     }
@@ -77,10 +64,12 @@ impl AsULE for char {
 impl AsULE for CharULE {
     type ULE = Self;
 
+    #[inline]
     fn to_unaligned(self) -> Self {
         self
     }
 
+    #[inline]
     fn from_unaligned(unaligned: Self) -> Self {
         unaligned
     }

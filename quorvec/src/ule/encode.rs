@@ -63,6 +63,10 @@ const WRITE_LENGTH: &str = varquorslice::WRONG_BUFFER_LENGTH;
 /// assert_eq!(str::parse_bytes(&buf)?, "Ada Lovelace");
 /// # Ok::<(), UleError>(())
 /// ```
+#[diagnostic::on_unimplemented(
+    label = "`{Self}` cannot be encoded as `{T}`",
+    note = "`&str` and `String` encode as `str`, `&[T]` and `Vec<T>` as `[T]`, slices of such values as `VarQuorSlice<..>`, and a `#[make_varule(C)]` struct as `C`"
+)]
 pub unsafe trait EncodeAsVarULE<T: VarULE + ?Sized> {
     /// Calls `cb` with byte slices whose concatenation is the encoding of `self`.
     fn encode_var_ule_as_slices<R>(&self, cb: impl FnOnce(&[&[u8]]) -> R) -> R;

@@ -2,6 +2,8 @@
 
 use core::any::type_name;
 use core::fmt;
+use core::marker::PhantomData;
+use core::mem::size_of;
 
 /// Why a byte slice could not be read as a value of some type.
 ///
@@ -11,8 +13,8 @@ use core::fmt;
 /// // A `CharULE` is 3 bytes long, so 4 bytes cannot be a slice of them.
 /// let err = CharULE::validate_bytes(&[0; 4]).unwrap_err();
 /// assert!(matches!(err, UleError::InvalidLength { len: 4, .. }));
-/// assert_eq!(err.type_name(), core::any::type_name::<CharULE>());
-/// assert_eq!(err.to_string(), format!("invalid length 4 for slice of type {}", err.type_name()));
+/// assert_eq!(err.type_name(), "quorvec::ule::CharULE");
+/// assert_eq!(err.to_string(), "invalid length 4 for slice of type quorvec::ule::CharULE");
 /// ```
 #[derive(Debug, Clone, PartialEq, Eq)]
 pub enum UleError {
@@ -30,9 +32,38 @@ pub enum UleError {
     },
 }
 
+/// Why a zero-sized type is refused where a slice length is checked against its size.
+const ZERO_SIZED: &str = "a ULE type must not be zero-sized: a slice of zero-sized values has no \
+     length to check, so a derive(ULE) struct needs at least one field of non-zero size";
+
+/// Compiles only for a `T` of non-zero size.
+struct NonZeroSized<T>(PhantomData<T>);
+
+impl<T> NonZeroSized<T> {
+    /// Fails to evaluate, with [`ZERO_SIZED`], for a zero-sized `T`.
+    const CHECK: () = assert!(size_of::<T>() != 0, "{}", ZERO_SIZED);
+}
+
 impl UleError {
-    /// A slice of `len` bytes is not a valid length for `T`.
-    pub fn length<T: ?Sized + 'static>(len: usize) -> UleError {
+    /// A slice of `len` bytes is not a whole number of `T` values.
+    ///
+    /// `T` is a fixed-size type of non-zero size, and a zero-sized `T` is a
+    /// compile-time error wherever this is instantiated. That is what refuses
+    /// `#[derive(ULE)]` on a struct whose fields are all zero-sized: its
+    /// validator calls this next to the `len % size_of::<Self>()` it would
+    /// otherwise divide by zero. The error appears in `cargo build`, not in
+    /// `cargo check`, which does not instantiate generic code. For
+    /// variable-size and zero-sized types use
+    /// [`invalid_length`](Self::invalid_length).
+    pub fn length<T: 'static>(len: usize) -> UleError {
+        // Evaluated when this is instantiated for `T`, even on a path never taken.
+        let () = NonZeroSized::<T>::CHECK;
+        UleError::invalid_length::<T>(len)
+    }
+
+    /// A slice of `len` bytes is not a valid length for `T`, which may be
+    /// unsized or zero-sized.
+    pub fn invalid_length<T: ?Sized + 'static>(len: usize) -> UleError {
         UleError::InvalidLength {
             ty: type_name::<T>(),
             len,

@@ -1,60 +1,7 @@
 //! `MultiFieldsULE`: a fixed number of variable-size fields in one buffer.
 
-use core::marker::PhantomData;
-
-use super::{EncodeAsVarULE, UleError, VarULE};
+use super::{EncodeAsVarULE, MultiFieldsULE, UleError, VarULE};
 use crate::vecs::{layout, VarQuorVecFormat};
-
-/// `N` variable-size fields stored in one buffer with an offset index.
-///
-/// A `#[make_varule]` companion whose struct has several variable-size fields
-/// (say a `Cow<str>` and a `Vec<u8>`) keeps them all in its last field, of
-/// this type. The fields are untyped here: the companion records which type
-/// each has, validates each with [`validate_field`](Self::validate_field)
-/// and reads each with [`get_field`](Self::get_field).
-///
-/// Byte layout, with `W` the width of the format `F` and integers
-/// little-endian: the start offsets of fields `1..N` (`(N - 1) * W` bytes),
-/// then the fields' bytes back to back. Offsets count from the start of the
-/// field bytes; field 0 starts at 0, each field ends where the next starts
-/// and the last ends at the end of the buffer. This is the layout of a
-/// [`VarQuorSlice`](crate::VarQuorSlice) without its count, which `N` gives.
-///
-/// ```
-/// use quorvec::ule::MultiFieldsULE;
-/// use quorvec::vecs::Index16;
-///
-/// type Fields = MultiFieldsULE<2, Index16>;
-///
-/// // Encode a `str` field and a `[u8]` field (each encodes as its own bytes).
-/// let (name, data): (&str, &[u8]) = ("key", &[1, 2]);
-/// let lengths = [name.len(), data.len()];
-/// let mut buf = vec![0; Fields::compute_encoded_len_for(lengths)];
-/// let multi = Fields::new_from_lengths_partially_initialized(lengths, &mut buf);
-/// // SAFETY: both indexes are below 2.
-/// unsafe {
-///     multi.set_field_at::<str, _>(0, name);
-///     multi.set_field_at::<[u8], _>(1, data);
-/// }
-/// assert_eq!(buf, [3, 0, b'k', b'e', b'y', 1, 2]);
-///
-/// // Decode: check the index, then each field with its type.
-/// let multi = Fields::parse_bytes(&buf)?;
-/// // SAFETY: both indexes are below 2, and each field is read as the type it
-/// // was validated as.
-/// unsafe {
-///     multi.validate_field::<str>(0)?;
-///     multi.validate_field::<[u8]>(1)?;
-///     assert_eq!(multi.get_field::<str>(0), "key");
-///     assert_eq!(multi.get_field::<[u8]>(1), [1, 2]);
-/// }
-/// # Ok::<(), quorvec::ule::UleError>(())
-/// ```
-#[repr(transparent)]
-pub struct MultiFieldsULE<const N: usize, F: VarQuorVecFormat> {
-    format: PhantomData<F>,
-    bytes: [u8],
-}
 
 impl<const N: usize, F: VarQuorVecFormat> MultiFieldsULE<N, F> {
     /// Checks that `bytes` holds an index of `N` fields and returns them as

@@ -1,22 +1,6 @@
 //! Unaligned forms of bytes, booleans, integers, floats and arrays.
 
-use super::{check_len, AsULE, UleError, ULE};
-
-/// `N` bytes holding a little-endian value, with alignment 1.
-///
-/// The unaligned form of the multi-byte integers and the floats: `u32` is
-/// stored as `UnalignedLE<4>`, `f64` as `UnalignedLE<8>`. Every byte pattern
-/// is valid.
-///
-/// ```
-/// use quorvec::ule::{AsULE, UnalignedLE};
-///
-/// assert_eq!((-2_i16).to_unaligned(), UnalignedLE([0xFE, 0xFF]));
-/// assert_eq!(f32::from_unaligned(UnalignedLE([0, 0, 0x80, 0x3F])), 1.0);
-/// ```
-#[repr(transparent)]
-#[derive(Debug, Clone, Copy, PartialEq, Eq, Hash)]
-pub struct UnalignedLE<const N: usize>(pub [u8; N]);
+use super::{check_len, AsULE, UleError, UnalignedLE, ULE};
 
 // SAFETY: a transparent wrapper of `[u8; N]`: alignment 1, no padding, and every
 // byte sequence of whole `N`-byte chunks is valid, which is what
@@ -30,10 +14,12 @@ unsafe impl<const N: usize> ULE for UnalignedLE<N> {
 impl<const N: usize> AsULE for UnalignedLE<N> {
     type ULE = Self;
 
+    #[inline]
     fn to_unaligned(self) -> Self {
         self
     }
 
+    #[inline]
     fn from_unaligned(unaligned: Self) -> Self {
         unaligned
     }
@@ -41,6 +27,7 @@ impl<const N: usize> AsULE for UnalignedLE<N> {
 
 // SAFETY: size 1, alignment 1, and every byte is a valid `u8`.
 unsafe impl ULE for u8 {
+    #[inline]
     fn validate_bytes(_bytes: &[u8]) -> Result<(), UleError> {
         Ok(())
     }
@@ -48,6 +35,7 @@ unsafe impl ULE for u8 {
 
 // SAFETY: size 1, alignment 1, and every byte is a valid `i8`.
 unsafe impl ULE for i8 {
+    #[inline]
     fn validate_bytes(_bytes: &[u8]) -> Result<(), UleError> {
         Ok(())
     }
@@ -56,6 +44,7 @@ unsafe impl ULE for i8 {
 // SAFETY: size 1 and alignment 1; 0 and 1 are the only valid `bool` bytes, and
 // `validate_bytes` rejects every other byte.
 unsafe impl ULE for bool {
+    #[inline]
     fn validate_bytes(bytes: &[u8]) -> Result<(), UleError> {
         if bytes.iter().all(|&b| b <= 1) {
             Ok(())
@@ -82,10 +71,12 @@ macro_rules! self_ule {
         impl AsULE for $ty {
             type ULE = Self;
 
+            #[inline]
             fn to_unaligned(self) -> Self {
                 self
             }
 
+            #[inline]
             fn from_unaligned(unaligned: Self) -> Self {
                 unaligned
             }
@@ -101,10 +92,12 @@ macro_rules! le_ule {
         impl AsULE for $ty {
             type ULE = UnalignedLE<{ core::mem::size_of::<$ty>() }>;
 
+            #[inline]
             fn to_unaligned(self) -> Self::ULE {
                 UnalignedLE(self.to_le_bytes())
             }
 
+            #[inline]
             fn from_unaligned(unaligned: Self::ULE) -> Self {
                 <$ty>::from_le_bytes(unaligned.0)
             }

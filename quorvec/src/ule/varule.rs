@@ -2,6 +2,7 @@
 
 use core::mem::size_of_val;
 
+use super::utf8;
 use super::{UleError, ULE};
 
 /// A type, usually unsized, whose values are read in place from a byte slice.
@@ -40,6 +41,11 @@ use super::{UleError, ULE};
 /// assert_eq!(&*owned, "quorvec");
 /// # Ok::<(), UleError>(())
 /// ```
+#[diagnostic::on_unimplemented(
+    label = "`{Self}` cannot be read in place as a variable-size type",
+    note = "the last field of a `#[derive(VarULE)]` struct must be `VarULE`: `str` (not `String`), `[T]` of a `ULE` type `T` (not `Vec<T>`), `QuorSlice<T>`, `VarQuorSlice<T>` or another `VarULE` type",
+    note = "a struct of ordinary fields (`String`, `Vec<T>`, `Cow<'a, str>`) gets a `VarULE` companion from `#[make_varule(..)]`"
+)]
 pub unsafe trait VarULE: 'static {
     /// Checks that `bytes` is the byte representation of a `Self`.
     fn validate_bytes(bytes: &[u8]) -> Result<(), UleError>;
@@ -108,12 +114,15 @@ pub(crate) fn with_data_ptr<T: ?Sized>(mut ptr: *mut T, data: *mut u8) -> *mut T
 // exactly UTF-8, which is what `from_utf8_unchecked` requires, and the result
 // covers exactly the input bytes.
 unsafe impl VarULE for str {
+    #[inline]
     fn validate_bytes(bytes: &[u8]) -> Result<(), UleError> {
-        core::str::from_utf8(bytes)
-            .map(|_| ())
-            .map_err(|_| UleError::parse::<str>())
+        match utf8::ascii_prefix_if_utf8(bytes) {
+            Some(_) => Ok(()),
+            None => Err(UleError::parse::<str>()),
+        }
     }
 
+    #[inline]
     unsafe fn from_bytes_unchecked(bytes: &[u8]) -> &str {
         // SAFETY: the caller guarantees that `validate_bytes` accepted `bytes`,
         // so they are UTF-8.

@@ -3,6 +3,8 @@
 use core::fmt::Debug;
 use core::hash::Hash;
 
+use super::{Index16, Index32};
+
 /// The width of the counts and offsets in the index of a
 /// [`VarQuorSlice`](crate::VarQuorSlice) or a
 /// [`MultiFieldsULE`](crate::ule::MultiFieldsULE).
@@ -33,14 +35,6 @@ pub trait VarQuorVecFormat:
     sealed::Sealed + Copy + Debug + Default + Eq + Ord + Hash + Send + Sync + 'static
 {
 }
-
-/// 16-bit little-endian counts and offsets.
-#[derive(Debug, Clone, Copy, PartialEq, Eq, PartialOrd, Ord, Hash, Default)]
-pub struct Index16;
-
-/// 32-bit little-endian counts and offsets.
-#[derive(Debug, Clone, Copy, PartialEq, Eq, PartialOrd, Ord, Hash, Default)]
-pub struct Index32;
 
 impl VarQuorVecFormat for Index16 {}
 impl VarQuorVecFormat for Index32 {}
@@ -77,6 +71,7 @@ macro_rules! int_format {
             };
             const NAME: &'static str = stringify!($format);
 
+            #[inline]
             fn read(bytes: &[u8]) -> usize {
                 let mut le = [0; core::mem::size_of::<$int>()];
                 le.copy_from_slice(bytes);
@@ -85,6 +80,7 @@ macro_rules! int_format {
                 usize::try_from(<$int>::from_le_bytes(le)).unwrap_or(usize::MAX)
             }
 
+            #[inline]
             fn write(value: usize, out: &mut [u8]) {
                 let value = <$int>::try_from(value).expect("value checked against MAX");
                 out.copy_from_slice(&value.to_le_bytes());

@@ -13,6 +13,7 @@
 use core::ops::Range;
 
 use super::format::VarQuorVecFormat;
+use crate::ule::utf8;
 use crate::ule::UleError;
 
 /// Bytes taken by the index of `count` items, or `None` if that overflows.
@@ -33,7 +34,7 @@ impl Malformed {
     /// The error reported for a `len`-byte buffer read as an `Owner`.
     pub(crate) fn error<Owner: ?Sized + 'static>(self, len: usize) -> UleError {
         match self {
-            Malformed::Length => UleError::length::<Owner>(len),
+            Malformed::Length => UleError::invalid_length::<Owner>(len),
             Malformed::Offsets => UleError::parse::<Owner>(),
         }
     }
@@ -49,15 +50,48 @@ pub(crate) fn validate<F: VarQuorVecFormat>(count: usize, bytes: &[u8]) -> Resul
     }
     let index = index_len::<F>(count).filter(|&len| len <= bytes.len());
     let (index, data) = bytes.split_at(index.ok_or(Malformed::Length)?);
-    let mut previous = 0;
-    for entry in index.chunks_exact(F::WIDTH) {
-        let start = F::read(entry);
-        if start < previous || start > data.len() {
-            return Err(Malformed::Offsets);
-        }
-        previous = start;
+    // Offsets that never decrease and end within the data all lie within it.
+    // Comparing each entry with the next, without an early exit, vectorises.
+    let entries = index.chunks_exact(F::WIDTH);
+    let next = index
+        .get(F::WIDTH..)
+        .unwrap_or_default()
+        .chunks_exact(F::WIDTH);
+    let ordered = entries
+        .zip(next)
+        .fold(true, |ordered, (a, b)| ordered & (F::read(a) <= F::read(b)));
+    let last = index.rchunks_exact(F::WIDTH).next().map_or(0, F::read);
+    match ordered && last <= data.len() {
+        true => Ok(()),
+        false => Err(Malformed::Offsets),
     }
-    Ok(())
+}
+
+/// Whether every item of a buffer that passed `validate::<F>(count, bytes)`,
+/// with `count >= 1`, is UTF-8.
+///
+/// The items lie back to back and cover the data, so they are each UTF-8
+/// exactly when the data is and every start offset falls on a char boundary.
+/// One pass over the data is much faster than one per item when items are
+/// short. Every byte of an ASCII prefix starts a char, and the offsets never
+/// decrease, so only the offsets from the end back to that prefix are read.
+pub(crate) fn items_are_utf8<F: VarQuorVecFormat>(count: usize, bytes: &[u8]) -> bool {
+    let index = index_len::<F>(count).expect("checked by validate");
+    let (index, data) = bytes.split_at(index);
+    let Some(ascii) = utf8::ascii_prefix_if_utf8(data) else {
+        return false;
+    };
+    // `validate` bounded every offset by the data length, which is a boundary
+    // too; below it, a boundary is any byte but a continuation byte
+    // (0b10xx_xxxx).
+    index
+        .rchunks_exact(F::WIDTH)
+        .map(F::read)
+        .take_while(|&start| start >= ascii)
+        .fold(true, |all, start| {
+            let byte = data.get(start).copied().unwrap_or(0);
+            all & ((byte as i8) >= -0x40)
+        })
 }
 
 /// The range of item `i` within `bytes`.
@@ -142,6 +176,39 @@ pub(crate) fn write_index<F: VarQuorVecFormat>(
         F::write(start, entry);
     }
     data
+}
+
+/// Writes `items` into `out`, the index as each item's start becomes known
+/// and each item's `len(item)` bytes with `write`; one pass, no list of lengths.
+///
+/// Panics unless `out` has the length `encoded_len` gives for the items'
+/// lengths, which the caller has checked before anything was written.
+pub(crate) fn write_items<F: VarQuorVecFormat, A>(
+    items: &[A],
+    out: &mut [u8],
+    len: impl Fn(&A) -> usize,
+    write: impl Fn(&A, &mut [u8]),
+) {
+    let index = index_len::<F>(items.len()).expect("checked by encoded_len");
+    let (index, mut data) = out.split_at_mut(index);
+    let mut entries = index.chunks_exact_mut(F::WIDTH);
+    let mut start = 0;
+    for (i, item) in items.iter().enumerate() {
+        if i > 0 {
+            F::write(
+                start,
+                entries.next().expect("one entry per item after the first"),
+            );
+        }
+        let (bytes, rest) = core::mem::take(&mut data).split_at_mut(len(item));
+        write(item, bytes);
+        data = rest;
+        start += bytes.len();
+    }
+    assert!(
+        data.is_empty(),
+        "items changed their encoded length while written"
+    );
 }
 
 /// Panics because items do not fit the index format `F`.

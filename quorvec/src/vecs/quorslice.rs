@@ -4,31 +4,8 @@ use core::cmp::Ordering;
 use core::fmt;
 use core::hash::{Hash, Hasher};
 
+use super::QuorSlice;
 use crate::ule::{AsULE, UleError, VarULE, ULE};
-
-/// A slice of `T` values stored as their unaligned form `T::ULE`, read in place.
-///
-/// This is the borrowed, unsized counterpart of [`QuorVec`](crate::QuorVec):
-/// `&QuorSlice<T>` is what a `QuorVec<T>` dereferences to and what
-/// [`QuorSlice::parse_bytes`] returns. Elements are converted to `T` when read,
-/// so `get` and `iter` return values, not references.
-///
-/// ```
-/// use quorvec::QuorSlice;
-///
-/// // Little-endian u16 values 1, 2 and 515, at an odd address.
-/// let buf = [0xEE, 0x01, 0x00, 0x02, 0x00, 0x03, 0x02];
-/// let slice = QuorSlice::<u16>::parse_bytes(&buf[1..])?;
-/// assert_eq!(slice.len(), 3);
-/// assert_eq!(slice.get(2), Some(515));
-/// assert_eq!(slice.iter().sum::<u16>(), 518);
-/// assert_eq!(slice.as_bytes(), &buf[1..]);
-/// assert!(QuorSlice::<u16>::parse_bytes(&buf[..2]).is_ok());
-/// assert!(QuorSlice::<u16>::parse_bytes(&buf[..3]).is_err()); // not whole u16s
-/// # Ok::<(), quorvec::ule::UleError>(())
-/// ```
-#[repr(transparent)]
-pub struct QuorSlice<T: AsULE>([T::ULE]);
 
 impl<T: AsULE> QuorSlice<T> {
     /// Validates `bytes` as a sequence of `T::ULE` and returns them as a slice, without copying.

@@ -1,60 +1,17 @@
 //! `VarQuorSlice`: a list of variable-size values in one buffer, read in place.
 
+use core::any::TypeId;
 use core::cmp::Ordering;
 use core::fmt;
 use core::hash::{Hash, Hasher};
 use core::iter::FusedIterator;
-use core::marker::PhantomData;
 
-use super::format::{Index16, VarQuorVecFormat};
-use super::layout;
+use super::{layout, VarQuorSlice, VarQuorVecFormat};
 use crate::ule::{EncodeAsVarULE, UleError, VarULE};
 
 /// Panic message of encoders handed a buffer of another length than they asked for.
 pub(crate) const WRONG_BUFFER_LENGTH: &str =
     "buffer length differs from the encoded length (encode_var_ule_len)";
-
-/// A list of variable-size values (`str`, `[u8]`, other [`VarULE`] types)
-/// stored in one byte buffer with an offset index, read in place.
-///
-/// This is the borrowed, unsized counterpart of
-/// [`VarQuorVec`](crate::VarQuorVec), which builds such buffers. `F` is the
-/// width of the index ([`Index16`] by default, see [`VarQuorVecFormat`]).
-///
-/// Byte layout, with `W` the width of `F` and all integers little-endian:
-///
-/// - no elements: no bytes at all;
-/// - `n >= 1` elements: `n` (`W` bytes), then the start offsets of elements
-///   `1..n` (`(n - 1) * W` bytes), then the elements' bytes back to back.
-///   Offsets count from the start of the element bytes; element 0 starts at
-///   0, each element ends where the next starts and the last ends at the end
-///   of the buffer.
-///
-/// Validation accepts exactly these buffers: offsets that never decrease and
-/// stay within the buffer, a count of at least 1 (so every list has one
-/// encoding), and elements that are each a valid `T`.
-///
-/// ```
-/// use quorvec::{VarQuorSlice, VarQuorVec};
-///
-/// let names = VarQuorVec::<str>::from(&["ab", "", "c"][..]);
-/// let bytes = names.as_bytes();
-/// assert_eq!(bytes, [3, 0, 2, 0, 2, 0, b'a', b'b', b'c']);
-///
-/// let slice = VarQuorSlice::<str>::parse_bytes(bytes)?;
-/// assert_eq!(slice.len(), 3);
-/// assert_eq!(slice.get(0), Some("ab"));
-/// assert_eq!(slice.iter().collect::<Vec<_>>(), ["ab", "", "c"]);
-///
-/// // An offset past the end of the data.
-/// assert!(VarQuorSlice::<str>::parse_bytes(&[2, 0, 9, 0, b'x']).is_err());
-/// # Ok::<(), quorvec::ule::UleError>(())
-/// ```
-#[repr(transparent)]
-pub struct VarQuorSlice<T: VarULE + ?Sized, F: VarQuorVecFormat = Index16> {
-    marker: PhantomData<(F, Box<T>)>,
-    bytes: [u8],
-}
 
 impl<T: VarULE + ?Sized, F: VarQuorVecFormat> VarQuorSlice<T, F> {
     /// The empty list.
@@ -152,7 +109,7 @@ fn validate_structure<F: VarQuorVecFormat, Owner: ?Sized + 'static>(
     let Some((count, items)) = bytes.split_at_checked(F::WIDTH) else {
         return match bytes.is_empty() {
             true => Ok(0),
-            false => Err(UleError::length::<Owner>(bytes.len())),
+            false => Err(UleError::invalid_length::<Owner>(bytes.len())),
         };
     };
     let count = F::read(count);
@@ -168,8 +125,9 @@ fn validate_structure<F: VarQuorVecFormat, Owner: ?Sized + 'static>(
 // length of `bytes`. `validate_bytes` accepts a buffer only if its count and
 // index are consistent (every element range lies in the buffer, so the
 // unchecked reads of `get_unchecked` stay in bounds) and every element is a
-// valid `T`, which is what the element casts rely on. The bytes of any list
-// are such a buffer.
+// valid `T`, which is what the element casts rely on (for `str`, checked as
+// UTF-8 data split at char boundaries, which is the same condition). The
+// bytes of any list are such a buffer.
 unsafe impl<T: VarULE + ?Sized, F: VarQuorVecFormat> VarULE for VarQuorSlice<T, F> {
     fn validate_bytes(bytes: &[u8]) -> Result<(), UleError> {
         let count = validate_structure::<F, Self>(bytes)?;
@@ -177,6 +135,13 @@ unsafe impl<T: VarULE + ?Sized, F: VarQuorVecFormat> VarULE for VarQuorSlice<T, 
             return Ok(());
         }
         let items = &bytes[F::WIDTH..];
+        // Folded away after monomorphisation: lists of `str` check their text in one pass.
+        if TypeId::of::<T>() == TypeId::of::<str>() {
+            return match layout::items_are_utf8::<F>(count, items) {
+                true => Ok(()),
+                false => Err(UleError::parse::<str>()),
+            };
+        }
         for i in 0..count {
             // SAFETY: `items` has just passed `layout::validate` for `count`
             // items, and `i < count`.
@@ -217,26 +182,19 @@ where
     F: VarQuorVecFormat,
     A: EncodeAsVarULE<T>,
 {
-    let lengths: Vec<usize> = elements.iter().map(A::encode_var_ule_len).collect();
-    let expected = match lengths.len() {
-        0 => Some(0),
-        count if count > F::MAX => None,
-        _ => layout::encoded_len::<F>(lengths.iter().copied())
-            .and_then(|len| len.checked_add(F::WIDTH)),
-    };
-    let expected = expected.unwrap_or_else(|| layout::too_large::<F>());
+    let expected = encoded_len::<T, F, A>(elements).unwrap_or_else(|| layout::too_large::<F>());
     assert_eq!(dst.len(), expected, "{}", WRONG_BUFFER_LENGTH);
-    if lengths.is_empty() {
+    if elements.is_empty() {
         return;
     }
-    let (count, rest) = dst.split_at_mut(F::WIDTH);
-    F::write(lengths.len(), count);
-    let mut data = layout::write_index::<F>(lengths.iter().copied(), rest);
-    for (element, &len) in elements.iter().zip(&lengths) {
-        let (item, rest) = data.split_at_mut(len);
-        element.encode_var_ule_write(item);
-        data = rest;
-    }
+    let (count, items) = dst.split_at_mut(F::WIDTH);
+    F::write(elements.len(), count);
+    layout::write_items::<F, A>(
+        elements,
+        items,
+        A::encode_var_ule_len,
+        A::encode_var_ule_write,
+    );
 }
 
 impl<T: VarULE + ?Sized, F: VarQuorVecFormat> Default for &VarQuorSlice<T, F> {

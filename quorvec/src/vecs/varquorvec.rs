@@ -5,9 +5,8 @@ use core::fmt;
 use core::hash::{Hash, Hasher};
 use core::ops::Deref;
 
-use super::format::{Index16, VarQuorVecFormat};
-use super::layout;
-use super::varquorslice::{self, VarQuorSlice};
+use super::varquorslice;
+use super::{layout, Index16, VarQuorSlice, VarQuorVecFormat};
 use crate::ule::{encode_varule_to_box, EncodeAsVarULE, UleError, VarULE};
 
 /// A list of variable-size values (`str`, `[u8]`, other [`VarULE`] types),

@@ -145,13 +145,18 @@ std::string without_crlf(std::string_view text) {
   return out;
 }
 
-/// `r"body"` with the fewest `#` that keep the body from closing the literal early.
-std::string raw_string_literal(std::string_view body) {
+/// Most `#` a raw string may be delimited by.
+constexpr std::size_t kMaxRawHashes = 255;
+
+/// `r"body"` with the fewest `#` that keep the body from closing the literal early; a body
+/// that would need more `#` than a raw string may have becomes an escaped string instead.
+std::string doc_string_literal(std::string_view body) {
   std::size_t hashes = 0, run = 0;
   for (char c : body) {
     run = c == '"' ? 1 : (c == '#' && run > 0) ? run + 1 : 0;
     if (run > hashes) hashes = run;
   }
+  if (hashes > kMaxRawHashes) return quote_string(body);
   std::string out;
   out.reserve(body.size() + 3 + 2 * hashes);
   out += 'r';
@@ -636,7 +641,7 @@ bool Lexer::raw_quoted(std::size_t start, std::size_t prefix_len, Quoted kind) {
   const std::size_t begin = i + 1;
   const std::size_t close_at = raw_quote_end(begin, hashes);
   if (close_at == kNone) return fail(start, "unterminated raw string");
-  if (hashes > 255)
+  if (hashes > kMaxRawHashes)
     return fail(start, concat({"too many `#` symbols: raw strings may be delimited by up to 255 `#` symbols, "
                                "but found ",
                                std::to_string(hashes)}));
@@ -943,7 +948,7 @@ void Lexer::emit_doc_attribute(std::size_t at, DocStyle style, std::string_view 
   emitted(at);
   emit_ident(at, "doc", false);
   emit_punct(at, '=', false);
-  out_.literal(raw_string_literal(body), pos_of(at));
+  out_.literal(doc_string_literal(body), pos_of(at));
   emitted(at);
   pos_of(at);  // the closing bracket's map entry
   out_.close_group(group);
@@ -963,6 +968,27 @@ bool Lexer::fail(std::size_t at, std::string message) {
 
 LexResult lex(std::string_view source, SourceMap* map, Pos fixed, std::vector<std::uint32_t>* offsets) {
   return Lexer(source, map, fixed, offsets).run();
+}
+
+// Checked by hand rather than by lexing: it runs once per identifier of every macro input.
+bool is_identifier(std::string_view name, bool raw) {
+  if (name.empty() || first_invalid_utf8(name) != kNone) return false;
+  for (std::size_t i = 0; i < name.size(); i += utf8_width(static_cast<unsigned char>(name[i]))) {
+    const auto b = static_cast<unsigned char>(name[i]);
+    const char32_t c = b < 0x80 ? b : decode_multibyte(name, i);
+    if (!(i == 0 ? is_id_start(c) : is_id_continue(c))) return false;
+  }
+  return !raw || can_be_raw(name);
+}
+
+bool is_literal(std::string_view text) {
+  if (!text.empty() && text[0] == '-') {
+    text.remove_prefix(1);
+    if (text.empty() || !is_digit(static_cast<unsigned char>(text[0]))) return false;
+  }
+  if (text.empty()) return false;
+  LexResult r = Lexer(text, nullptr, kCallSite, nullptr).run();
+  return r.ok && r.tokens.size() == 1 && r.tokens[0].kind == TokenKind::Literal && r.tokens[0].text == text;
 }
 
 }  // namespace qv

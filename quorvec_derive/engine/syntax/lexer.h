@@ -39,9 +39,17 @@ struct LexResult {
 
 /// Lexes source text. With a map, every token gets a fresh position recorded
 /// in it and is marked from_input; without one, every token gets `fixed`.
-/// Comments vanish; doc comments become `#[doc = r"..."]` (`#![...]` for inner).
+/// Comments vanish; doc comments become `#[doc = r"..."]` (`#![...]` for inner), or an
+/// escaped string where the text would need more `#` than a raw string may have.
 /// With `offsets`, it receives the byte offset where each token starts.
 LexResult lex(std::string_view source, SourceMap* map, Pos fixed = kCallSite,
               std::vector<std::uint32_t>* offsets = nullptr);
+
+/// Whether name is the text of one identifier token (written `r#name` when raw).
+bool is_identifier(std::string_view name, bool raw);
+
+/// Whether text is the source of one literal token; a `-` may lead a number, as in
+/// the literals that macros make from negative values.
+bool is_literal(std::string_view text);
 
 }  // namespace qv

@@ -14,9 +14,18 @@ bool is_invisible(const Token& t) {
   return (t.kind == TokenKind::Open || t.kind == TokenKind::Close) && t.delim == Delim::None;
 }
 
+/// Text at the start of a file that the lexer would skip as a shebang line: `#!` not followed
+/// by `[` (the printer writes no comments, so only spaces can come between).
+bool reads_as_shebang(std::string_view text) {
+  if (text.substr(0, 2) != "#!") return false;
+  const std::size_t next = text.find_first_not_of(' ', 2);
+  return next == std::string_view::npos || text[next] != '[';
+}
+
 }  // namespace
 
 void print_to(std::string& out, TokenView tokens) {
+  const std::size_t start = out.size();
   Spacer spacer;
   TokenClass prev;
   bool first = true;
@@ -30,6 +39,8 @@ void print_to(std::string& out, TokenView tokens) {
     prev = c;
     first = false;
   }
+  // `#!x` opening the text would lex as a shebang line and vanish; a space keeps it tokens.
+  if (start == 0 && reads_as_shebang(out)) out.insert(out.begin(), ' ');
 }
 
 std::string print(TokenView tokens) {

@@ -532,6 +532,20 @@ BakedPlacement CodeWriter::baked(const BakedText& b, int depth_base) {
 
 // ---- token buffers -----------------------------------------------------------------
 
+namespace {
+
+/// Unjoins the last token of out: what it was joined to is not what comes next. A
+/// punct that loses its joint is no longer the input's own, which would still join.
+void drop_trailing_joint(std::vector<Token>& out) {
+  if (out.empty() || out.back().kind != TokenKind::Punct || !out.back().joint) return;
+  out.back().joint = false;
+  out.back().from_input = false;
+}
+
+}  // namespace
+
+// The tokens after a cut, and after the end of v (often a window on a larger stream), are
+// not the ones a punct before them was joined to.
 TokenStream copy_without(TokenView v, const std::vector<std::pair<std::size_t, std::size_t>>& cut) {
   TokenStream out;
   out.reserve(v.size());
@@ -542,6 +556,7 @@ TokenStream copy_without(TokenView v, const std::vector<std::pair<std::size_t, s
     if (next_cut < cut.size() && cut[next_cut].first == i) {
       i = cut[next_cut].second;
       ++next_cut;
+      drop_trailing_joint(tokens);
       continue;
     }
     const Token& t = v[i];
@@ -561,6 +576,7 @@ TokenStream copy_without(TokenView v, const std::vector<std::pair<std::size_t, s
     }
     ++i;
   }
+  drop_trailing_joint(tokens);
   return out;
 }
 

@@ -249,8 +249,9 @@ class TokenStream {
 };
 
 /// Copies v with the token trees at the given (sorted, disjoint, whole-subtree)
-/// index ranges left out, fixing the extents of the groups around them. Groups
-/// that lose tokens are no longer the input's own.
+/// index ranges left out, fixing the extents of the groups around them; a punct
+/// joined to a range left out, or ending the copy, is no longer joined. Groups
+/// that lose tokens and puncts that lose their joint are no longer the input's own.
 TokenStream copy_without(TokenView v, const std::vector<std::pair<std::size_t, std::size_t>>& cut);
 
 /// True when both hold the same tokens (kind, text, spacing, delimiters); positions are ignored.

@@ -4,8 +4,11 @@
 #![deny(warnings)]
 #![deny(missing_docs)]
 
-use quorvec::make_ule;
+use std::borrow::Cow;
+
 use quorvec::ule::{AsULE, CharULE, VarULE, ULE};
+use quorvec::{make_ule, make_varule, QuorVec, VarQuorCow, VarQuorVec};
+use serde::{Deserialize, Serialize};
 
 /// Unaligned `u32`.
 pub type U32 = <u32 as AsULE>::ULE;
@@ -229,4 +232,210 @@ impl Bit {
     pub fn from_byte(byte: u8) -> Option<Self> {
         Self::new_from_u8(byte)
     }
+}
+
+// ---- #[make_varule]: one unsized field of each kind, after a sized `id` ----
+
+/// A borrowed string.
+#[make_varule(RefStrULE)]
+#[quorvec::derive(Debug, Hash)]
+#[derive(Clone, Debug, PartialEq, Eq, PartialOrd, Ord, Hash)]
+pub struct RefStr<'a> {
+    /// A little-endian id.
+    pub id: u32,
+    /// Stored as `str`.
+    pub value: &'a str,
+}
+
+/// A borrowed byte slice.
+#[make_varule(RefBytesULE)]
+#[derive(Clone, Debug, PartialEq, Eq, PartialOrd, Ord)]
+pub struct RefBytes<'a> {
+    /// A little-endian id.
+    pub id: u32,
+    /// Stored as `[u8]`.
+    pub value: &'a [u8],
+}
+
+/// An owned string: it cannot be borrowed back, so its companion is not ordered.
+#[make_varule(OwnedStrULE)]
+#[quorvec::skip_derive(Ord)]
+#[derive(Clone, Debug, PartialEq, Eq)]
+pub struct OwnedStr {
+    /// A little-endian id.
+    pub id: u32,
+    /// Stored as `str`.
+    pub value: String,
+}
+
+/// An owned byte vector.
+#[make_varule(OwnedBytesULE)]
+#[quorvec::skip_derive(Ord)]
+#[derive(Clone, Debug, PartialEq, Eq)]
+pub struct OwnedBytes {
+    /// A little-endian id.
+    pub id: u32,
+    /// Stored as `[u8]`.
+    pub value: Vec<u8>,
+}
+
+/// A boxed string.
+#[make_varule(BoxedStrULE)]
+#[quorvec::skip_derive(Ord)]
+#[derive(Clone, Debug, PartialEq, Eq)]
+pub struct BoxedStr {
+    /// A little-endian id.
+    pub id: u32,
+    /// Stored as `str`.
+    pub value: Box<str>,
+}
+
+/// A boxed byte slice.
+#[make_varule(BoxedBytesULE)]
+#[quorvec::skip_derive(Ord)]
+#[derive(Clone, Debug, PartialEq, Eq)]
+pub struct BoxedBytes {
+    /// A little-endian id.
+    pub id: u32,
+    /// Stored as `[u8]`.
+    pub value: Box<[u8]>,
+}
+
+/// A string, borrowed or owned.
+#[make_varule(CowStrULE)]
+#[quorvec::derive(Debug)]
+#[derive(Clone, Debug, PartialEq, Eq, PartialOrd, Ord)]
+pub struct CowStr<'a> {
+    /// A little-endian id.
+    pub id: u32,
+    /// Stored as `str`.
+    pub value: Cow<'a, str>,
+}
+
+/// Bytes, borrowed or owned.
+#[make_varule(CowBytesULE)]
+#[derive(Clone, Debug, PartialEq, Eq, PartialOrd, Ord)]
+pub struct CowBytes<'a> {
+    /// A little-endian id.
+    pub id: u32,
+    /// Stored as `[u8]`.
+    pub value: Cow<'a, [u8]>,
+}
+
+/// Fixed-size numbers, stored unaligned.
+#[make_varule(NumbersULE)]
+#[quorvec::derive(Debug, Hash)]
+#[derive(Clone, Debug, PartialEq, Eq, PartialOrd, Ord, Hash)]
+pub struct Numbers<'a> {
+    /// A little-endian id.
+    pub id: u32,
+    /// Stored as `QuorSlice<u32>`.
+    pub value: QuorVec<'a, u32>,
+}
+
+/// A list of strings.
+#[make_varule(WordsULE)]
+#[derive(Clone, Debug, PartialEq, Eq, PartialOrd, Ord)]
+pub struct Words<'a> {
+    /// A little-endian id.
+    pub id: u32,
+    /// Stored as `VarQuorSlice<str>`.
+    pub value: VarQuorVec<'a, str>,
+}
+
+/// One variable-size value, borrowed or owned.
+#[make_varule(VarCowStrULE)]
+#[derive(Clone, Debug, PartialEq, Eq, PartialOrd, Ord)]
+pub struct VarCowStr<'a> {
+    /// A little-endian id.
+    pub id: u32,
+    /// Stored as `str`.
+    pub value: VarQuorCow<'a, str>,
+}
+
+// ---- #[make_varule]: several unsized fields ----
+
+/// A dictionary entry: a key and three variable-size fields behind one index;
+/// every optional impl, serde included.
+#[make_varule(EntryULE)]
+#[quorvec::derive(Serialize, Deserialize, Debug, Hash)]
+#[derive(Clone, Debug, PartialEq, Eq, PartialOrd, Ord, Hash, Serialize, Deserialize)]
+pub struct Entry<'a> {
+    /// Sorts first.
+    pub key: u16,
+    /// The headword.
+    #[serde(borrow)]
+    pub word: Cow<'a, str>,
+    /// Counts, stored unaligned.
+    #[serde(borrow)]
+    pub counts: QuorVec<'a, u32>,
+    /// Senses of the word.
+    #[serde(borrow)]
+    pub senses: VarQuorVec<'a, str>,
+}
+
+/// Positional owned fields and no lifetime: no conversion back, so no ordering.
+#[make_varule(BlobULE)]
+#[quorvec::skip_derive(Ord)]
+#[derive(Clone, Debug, PartialEq, Eq)]
+pub struct Blob(pub u8, pub String, pub Vec<u8>);
+
+/// Positional borrowed fields after a sized one.
+#[make_varule(PairingULE)]
+#[quorvec::derive(Debug)]
+#[derive(Clone, Debug, PartialEq, Eq, PartialOrd, Ord)]
+pub struct Pairing<'a>(pub u16, pub &'a str, pub Cow<'a, [u8]>);
+
+/// Two fields behind a 32-bit index, unsized fields before the sized one;
+/// only the impls that are always there.
+#[make_varule(WideULE)]
+#[quorvec::format(quorvec::vecs::Index32)]
+#[quorvec::skip_derive(Ord, QuorMapKV, ToOwned, From)]
+#[derive(Clone, Debug, PartialEq, Eq)]
+pub struct Wide<'a> {
+    /// Raw bytes.
+    pub data: &'a [u8],
+    /// A label.
+    pub label: &'a str,
+    /// A flag, stored before the unsized data.
+    pub flag: bool,
+}
+
+// ---- #[make_varule]: companions nested two levels deep ----
+
+/// The innermost value.
+#[make_varule(InnerULE)]
+#[quorvec::derive(Debug)]
+#[derive(Clone, Debug, PartialEq, Eq, PartialOrd, Ord)]
+pub struct Inner<'a> {
+    /// A small number.
+    pub n: u8,
+    /// A name.
+    pub name: Cow<'a, str>,
+}
+
+/// Holds an `Inner` as its companion, beside a list of notes.
+#[make_varule(MiddleULE)]
+#[quorvec::derive(Debug)]
+#[derive(Clone, Debug, PartialEq, Eq, PartialOrd, Ord)]
+pub struct Middle<'a> {
+    /// A weight.
+    pub weight: u32,
+    /// Stored as `InnerULE`.
+    #[quorvec::varule(InnerULE)]
+    pub inner: Inner<'a>,
+    /// Notes.
+    pub notes: VarQuorVec<'a, str>,
+}
+
+/// Holds a `Middle` as its companion, its only unsized field.
+#[make_varule(ShellULE)]
+#[quorvec::derive(Debug, Hash)]
+#[derive(Clone, Debug, PartialEq, Eq, PartialOrd, Ord)]
+pub struct Shell<'a> {
+    /// A tag.
+    pub tag: char,
+    /// Stored as `MiddleULE`.
+    #[quorvec::varule(MiddleULE)]
+    pub middle: Middle<'a>,
 }

@@ -264,5 +264,8 @@ fn a_hand_built_companion_round_trips_only_when_it_holds_a_discriminant() {
     assert_eq!(Local::from_unaligned(LocalULE(4)), Local::B);
     assert_eq!(Local::from_unaligned(Local::A.to_unaligned()), Local::A);
     let outside = std::panic::catch_unwind(|| Local::from_unaligned(LocalULE(200)));
-    assert!(outside.is_err(), "a byte outside the range must not become an enum value");
+    assert!(
+        outside.is_err(),
+        "a byte outside the range must not become an enum value"
+    );
 }

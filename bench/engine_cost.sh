@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Usage: bench/engine_cost.sh [COMPILER]
+#
+# Where the engine's compile goes, for the compiler given (default c++): the whole engine as
+# one unit at each optimisation level, each source file on its own with its headers, and each
+# header on its own. Figures are 10^9 user-space instructions from `perf stat`, which hardly
+# move with load from elsewhere on the machine; without perf, CPU seconds.
+
+# The backticks in printf formats are Markdown.
+# shellcheck disable=SC2016
+set -euo pipefail
+
+repo="$(cd "$(dirname "$0")/.." && pwd)"
+engine="$repo/quorvec_derive/engine"
+cxx="${1:-c++}"
+scratch="$repo/target/engine-cost"
+mkdir -p "$scratch"
+
+if perf stat -x, -e instructions:u -o /dev/null true 2>/dev/null; then unit="10⁹ instructions"; else unit="CPU s"; fi
+
+# The cost of one compile of $1 with the flags that follow.
+cost() {
+    local source="$1" out="$scratch/cost.out"
+    shift
+    if [[ "$unit" == "CPU s" ]]; then
+        /usr/bin/time -o "$out" -f '%U %S' "$cxx" -std=c++20 "$@" -fPIC -I "$engine" -c "$source" -o "$scratch/x.o"
+        awk '{ printf "%.2f", $1 + $2 }' "$out"
+    else
+        perf stat "-x," -e instructions:u -o "$out" "$cxx" -std=c++20 "$@" -fPIC -I "$engine" -c "$source" -o "$scratch/x.o"
+        awk -F, '/instructions/ { printf "%.2f", $1 / 1e9 }' "$out"
+    fi
+}
+
+# A source that includes each argument, given relative to engine/ or as <header>.
+includes() {
+    local line
+    for line in "$@"; do
+        if [[ "$line" == "<"* ]]; then printf '#include %s\n' "$line"; else printf '#include "%s"\n' "$line"; fi
+    done
+}
+
+mapfile -t sources < <(cd "$engine" && find . -name '*.cpp' | sed 's|^\./||' | sort)
+mapfile -t headers < <(cd "$engine" && find . -name '*.h' | sed 's|^\./||' | sort)
+mapfile -t std_headers < <(cd "$engine" && grep -rhoE '^#include <[a-z_]+>' . | sed 's/#include //' | sort -u)
+
+printf '%s, %s\n\n' "$("$cxx" --version | head -n 1)" "$unit"
+
+includes "${sources[@]}" >"$scratch/unity.cpp"
+printf '| The engine as one unit | %s |\n|---|---:|\n' "$unit"
+for level in -O0 -Og -O1 -Os -Oz -O2; do
+    printf '| `%s` | %s |\n' "$level" "$(cost "$scratch/unity.cpp" "$level")"
+done
+
+printf '\n| Source file, on its own, `-Og` | bytes | %s |\n|---|---:|---:|\n' "$unit"
+for source in "${sources[@]}"; do
+    printf '| `%s` | %s | %s |\n' "$source" "$(wc -c <"$engine/$source")" "$(cost "$engine/$source" -Og)"
+done
+
+printf '\n| Header, on its own | %s |\n|---|---:|\n' "$unit"
+for header in "${std_headers[@]}" "${headers[@]}"; do
+    includes "$header" >"$scratch/header.cpp"
+    printf '| `%s` | %s |\n' "$header" "$(cost "$scratch/header.cpp" -Og)"
+done
+includes "${headers[@]}" >"$scratch/header.cpp"
+printf '| all engine headers | %s |\n' "$(cost "$scratch/header.cpp" -Og)"

@@ -1,0 +1,3 @@
+//! Does nothing: only the cost of compiling `cc` is measured.
+
+fn main() {}

@@ -1,0 +1,1 @@
+//! Empty: the benchmark measures the build script's dependency.

@@ -1,6 +1,0 @@
-#[quorvec::make_varule(BarULE)]
-struct Bar<'a> {
-    s: &'a str,
-}
-
-fn main() {}
