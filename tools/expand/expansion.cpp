@@ -68,9 +68,10 @@ struct DeriveCall {
   std::size_t derives_before = 0;  ///< Derive attributes rustc has removed from its input (its own included).
 };
 
-/// A frame of the work stack: tokens scanned item by item, or derive calls made one at a time.
+/// A frame of the work stack: tokens scanned item by item, derive calls made one at a time, or
+/// a macro's output gone through item by item.
 struct Frame {
-  enum class Kind : unsigned char { Scan, Derives } kind = Kind::Scan;
+  enum class Kind : unsigned char { Scan, Derives, Output } kind = Kind::Scan;
   Context at;
   TokenView tokens;                     ///< Scan: what is scanned. Derives: the item.
   std::unique_ptr<TokenStream> owned;   ///< The macro output that `tokens` views, if any.
@@ -81,6 +82,9 @@ struct Frame {
   Cuts derive_attrs;                    ///< Every derive attribute up to the last call's, in order.
   TokenStream input;                    ///< Input of the calls whose derives_before is input_cuts.
   std::size_t input_cuts = kNoInput;
+  // Output only: the generated code, the next of its items, and where that item starts.
+  Code code;
+  std::uint32_t output_at = 0;
 };
 
 /// Builds the output text: an item per line, a blank line between items of one body.
@@ -104,6 +108,14 @@ class TextWriter {
     out_ += '}';
     glued_ = false;
     block_start_ = false;
+  }
+  /// Generated code as the engine wrote it, on lines of its own.
+  void code(std::string_view text, std::size_t indent) {
+    if (text.empty()) return;
+    start_line(indent, !block_start_, false);
+    block_start_ = false;
+    out_ += text;
+    glued_ = false;
   }
   std::string finish() { return std::move(out_); }
 
@@ -135,6 +147,7 @@ class ItemExpander {
   void step() {
     Frame& f = stack_.back();
     if (f.kind == Frame::Kind::Derives) return next_derive(f);
+    if (f.kind == Frame::Kind::Output) return next_output_item(f);
     if (f.next >= f.tokens.size()) {
       bool closes = f.closes_module;
       std::size_t indent = f.at.indent;
@@ -180,7 +193,7 @@ class ItemExpander {
     ++calls_;
     Expansion out = a.kind == MacroKind::MakeUle ? make_ule(args, input) : make_varule(args, input);
     check_output(out, site);
-    push_output(Context{at.depth + 1, site, at.indent}, std::move(out.tokens));
+    push_output_items(Context{at.depth + 1, site, at.indent}, std::move(out.tokens));
   }
 
   /// Our derives in the derive lists from attribute `first` on, up to the next attribute macro:
@@ -229,7 +242,48 @@ class ItemExpander {
     check_output(out, call.site);
     Context at{f.at.depth + 1, call.site, f.at.indent};
     if (f.next >= f.calls.size()) stack_.pop_back();  // done: free the input before scanning the output
-    push_output(at, std::move(out.tokens));
+    push_output_items(at, std::move(out.tokens));
+  }
+
+  /// A macro's output, gone through item by item: the items it made itself hold no use of our
+  /// macros and are printed as the engine wrote them; what it passes on from its input (the
+  /// annotated item) is turned back into tokens and scanned again.
+  void push_output_items(const Context& at, TokenStream tokens) {
+    Frame f;
+    f.kind = Frame::Kind::Output;
+    f.at = at;
+    f.code = tokens.take_code();
+    stack_.push_back(std::move(f));
+  }
+
+  void next_output_item(Frame& f) {
+    const Code& code = f.code;
+    const auto text_end = static_cast<std::uint32_t>(code.text.size());
+    const std::uint32_t begin = f.output_at;
+    const std::uint32_t end = f.next < code.item_ends.size() ? code.item_ends[f.next] : text_end;
+    const std::size_t first = code.text.find_first_not_of(' ', begin);
+    if (begin >= text_end || first == std::string::npos || first >= end) {
+      stack_.pop_back();
+      return;
+    }
+    ++f.next;
+    f.output_at = end;
+    if (!from_input_at(code, static_cast<std::uint32_t>(first))) {
+      writer_.code(std::string_view(code.text).substr(first, end - first), f.at.indent);
+      return;
+    }
+    Frame scan;
+    scan.at = f.at;
+    scan.owned = std::make_unique<TokenStream>(tokens_of_code(code, static_cast<std::uint32_t>(first), end));
+    scan.tokens = scan.owned->view();
+    stack_.push_back(std::move(scan));
+  }
+
+  /// Whether the token at offset came from the macro's input.
+  static bool from_input_at(const Code& code, std::uint32_t offset) {
+    auto m = std::lower_bound(code.marks.begin(), code.marks.end(), offset,
+                              [](const Mark& mark, std::uint32_t at) { return mark.offset < at; });
+    return m != code.marks.end() && m->offset == offset && m->from_input;
   }
 
   void push_output(const Context& at, TokenStream tokens) {
@@ -243,6 +297,11 @@ class ItemExpander {
   /// Reports the compile errors in a macro's output and its internal stop, if any.
   void check_output(const Expansion& out, Pos site) {
     if (out.stop) diagnostics_.error(site, "internal stop: " + *out.stop);
+    if (const Code* code = out.tokens.as_code()) {
+      // Generated code lists the errors written into it, so its text need not be lexed to find them.
+      for (const auto& [message, pos] : code->errors) diagnostics_.error(resolve(pos, site), message);
+      return;
+    }
     TokenView v = out.tokens.view();
     for (std::size_t i = 0; i + 9 < v.size(); ++i) {
       if (!is_compile_error_at(v, i)) continue;

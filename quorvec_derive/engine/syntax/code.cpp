@@ -1,5 +1,6 @@
 // Generated code back to tokens: its text lexed once, positions restored from its marks.
 #include <algorithm>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -53,12 +54,25 @@ void fix_extents(std::vector<Token>& tokens) {
 }  // namespace
 
 TokenStream tokens_of_code(const Code& code) {
+  return tokens_of_code(code, 0, static_cast<std::uint32_t>(code.text.size()));
+}
+
+TokenStream tokens_of_code(const Code& code, std::uint32_t begin, std::uint32_t end) {
+  const std::string_view text = std::string_view(code.text).substr(begin, end - begin);
   std::vector<std::uint32_t> offsets;
-  LexResult lexed = lex(code.text, nullptr, kCallSite, &offsets);
-  if (!lexed.ok) internal_stop("generated code does not lex: " + lexed.error.message + "\n" + code.text);
+  LexResult lexed = lex(text, nullptr, kCallSite, &offsets);
+  if (!lexed.ok) internal_stop("generated code does not lex: " + lexed.error.message + "\n" + std::string(text));
+  for (std::uint32_t& o : offsets) o += begin;
   TokenStream out = std::move(lexed.tokens);
   std::vector<Token>& tokens = out.raw_tokens();
-  const bool invisible_groups = std::any_of(code.marks.begin(), code.marks.end(), [](const Mark& m) {
+  // The marks of the part: whole trees, so none of a group whose other delimiter is outside.
+  auto first = std::lower_bound(code.marks.begin(), code.marks.end(), begin,
+                                [](const Mark& m, std::uint32_t at) { return m.offset < at; });
+  auto last = std::lower_bound(first, code.marks.end(), end, [](const Mark& m, std::uint32_t at) { return m.offset < at; });
+  // An invisible group's end takes no text: at the part's end, it is the part's.
+  while (last != code.marks.end() && last->offset == end && last->len == 0 && last->kind == Mark::Kind::Close) ++last;
+  const std::span<const Mark> marks(first, last);
+  const bool invisible_groups = std::any_of(marks.begin(), marks.end(), [](const Mark& m) {
     return (m.kind == Mark::Kind::Open || m.kind == Mark::Kind::Close) && m.delim == Delim::None;
   });
   // Invisible delimiters have no text to lex: they go in between the lexed tokens.
@@ -72,7 +86,7 @@ TokenStream tokens_of_code(const Code& code) {
   auto place = [&](const Token& t) {
     if (invisible_groups) merged.push_back(t);
   };
-  for (const Mark& m : code.marks) {
+  for (const Mark& m : marks) {
     keep_until(m.offset);
     if ((m.kind == Mark::Kind::Open || m.kind == Mark::Kind::Close) && m.delim == Delim::None) {
       merged.push_back(delimiter(m));
@@ -94,7 +108,7 @@ TokenStream tokens_of_code(const Code& code) {
     if (t.kind == TokenKind::Punct) t.joint = m.joint;
     place(t);
   }
-  keep_until(static_cast<std::uint32_t>(code.text.size()));
+  keep_until(end);
   if (invisible_groups) tokens = std::move(merged);  // the texts stay in out's storage
   fix_extents(tokens);
   return out;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "syntax/token.h"
@@ -20,7 +21,12 @@ struct BakedText {
   TokenClass second;
   std::uint32_t second_begin = 0;  ///< Where the second token's text starts.
   TokenClass last;
-  Spacer end;                      ///< State after the last token, depth relative to depth_base.
+  Spacer end;                      ///< State after the last token.
+  int first_angle = 0;             ///< How the first token changed the angle depth, as printed.
+  int angle_delta = 0;             ///< How the whole text changes it.
+  /// Offsets just past the tokens that end a top-level item when the text starts at top level.
+  std::span<const std::uint32_t> item_ends;
+  int group_depth = 0;             ///< Groups the text leaves open (negative: closes).
 };
 
 /// Where the bytes of a BakedText landed: offset x of the baked text is now at_(x).
@@ -33,6 +39,9 @@ struct BakedPlacement {
   }
 };
 
+/// What a fragment of code is spaced as if written after: an opening parenthesis.
+inline constexpr TokenClass kFragmentStart{TokenKind::Open, Delim::Paren};
+
 /// Appends generated code to a stream, which becomes (or stays) a text stream.
 class CodeWriter {
  public:
@@ -44,8 +53,8 @@ class CodeWriter {
   void tokens(TokenView v);
   /// The code of another text stream.
   void code(const TokenStream& other);
-  /// Baked text; depth_base is the angle depth where the text's own depth counts from.
-  BakedPlacement baked(const BakedText& b, int depth_base);
+  /// Baked text; group_base is the number of groups open where the text it belongs to began.
+  BakedPlacement baked(const BakedText& b, int group_base);
 
   /// A token written without a mark; returns the offset of its text.
   std::uint32_t plain(const TokenClass& c, std::string_view text);
@@ -53,17 +62,25 @@ class CodeWriter {
     if (out_.code_.marks.capacity() == 0) out_.code_.marks.reserve(8);
     out_.code_.marks.push_back(m);
   }
+  int group_depth() const { return out_.w_.depth; }
   /// Makes room for `bytes` more text.
   void reserve(std::size_t bytes) { out_.code_.text.reserve(out_.code_.text.size() + bytes); }
   /// Makes the last token, if a punct, stand alone: nothing written next joins it.
   void unjoin_last();
-  int depth() const { return out_.spacer_.angle_depth(); }
+  int angle_depth() const { return out_.w_.spacer.angle_depth(); }
   std::uint32_t size() const { return static_cast<std::uint32_t>(out_.code_.text.size()); }
 
  private:
   /// The space before a token of class c, if one is due; returns where the token starts.
   std::uint32_t space_for(const TokenClass& c);
-  void noted(const TokenClass& c);
+  /// Records that a token of class c was written at offset at.
+  void noted(const TokenClass& c, std::uint32_t at);
+  /// Keeps the stream's first two tokens, which are spaced again where it is appended.
+  void starts(const TokenClass& c, std::uint32_t at);
+  /// Keeps track of open groups and of where top-level items end, for a token just written.
+  void nest(const TokenClass& c);
+  BakedPlacement baked_text(const BakedText& b);
+  void baked_groups(const BakedText& b, const BakedPlacement& p, int group_base);
   void leaf(const Token& t, bool marked);
   /// Whether the subtree at i is unmodified input that rustc can get back as it came.
   static bool pristine(TokenView v, std::size_t i);

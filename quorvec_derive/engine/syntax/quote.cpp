@@ -56,17 +56,26 @@ Template::Template(std::string_view text, Pos pos) : source_(text), pos_(pos) {
   Piece piece;
   TokenClass prev;
   std::size_t in_piece = 0;
+  int depth = 0;  // groups open since the template's start
+  int piece_depth = 0;
+  int angle_at_piece = 0;
   auto finish_piece = [&] {
     piece.end = static_cast<std::uint32_t>(text_.size());
     piece.tokens_end = static_cast<std::uint32_t>(tokens_.size());
     piece.around_end = static_cast<std::uint32_t>(around_.size());
+    piece.ends_end = static_cast<std::uint32_t>(item_ends_.size());
     piece.baked.last = prev;
     piece.baked.end = spacer;
+    piece.baked.group_depth = depth - piece_depth;
+    piece.baked.angle_delta = spacer.angle_depth() - angle_at_piece;
     pieces_.push_back(piece);
     piece = Piece();
     piece.begin = static_cast<std::uint32_t>(text_.size());
     piece.tokens_begin = static_cast<std::uint32_t>(tokens_.size());
     piece.around_begin = static_cast<std::uint32_t>(around_.size());
+    piece.ends_begin = static_cast<std::uint32_t>(item_ends_.size());
+    piece_depth = depth;
+    angle_at_piece = spacer.angle_depth();
     in_piece = 0;
   };
   for (std::size_t i = 0; i < t.size(); ++i) {
@@ -90,6 +99,10 @@ Template::Template(std::string_view text, Pos pos) : source_(text), pos_(pos) {
     info.holds_placeholder = holds[i];
     if (holds[i]) around_.push_back(static_cast<std::uint32_t>(tokens_.size()));
     tokens_.push_back(info);
+    if (t[i].kind == TokenKind::Open) ++depth;
+    if (t[i].kind == TokenKind::Close) --depth;
+    const bool ends_item = t[i].is_punct(';') || (t[i].kind == TokenKind::Close && t[i].delim == Delim::Brace);
+    if (depth == 0 && ends_item) item_ends_.push_back(info.offset + info.len);
     if (in_piece == 0) {
       piece.baked.first = c;
       piece.baked.first_len = info.len;
@@ -101,18 +114,20 @@ Template::Template(std::string_view text, Pos pos) : source_(text), pos_(pos) {
       piece.baked.second = c;
       piece.baked.second_begin = info.offset;
     }
-    spacer.note(c, in_piece > 0 ? &prev : nullptr);
+    spacer.note(c, in_piece > 0 ? &prev : &kFragmentStart);
+    if (in_piece == 0) piece.baked.first_angle = spacer.angle_depth() - angle_at_piece;
     prev = c;
     ++in_piece;
   }
   finish_piece();
 }
 
-void Template::write_piece(CodeWriter& w, const Piece& piece, int depth_base, Pos pos) const {
+void Template::write_piece(CodeWriter& w, const Piece& piece, int group_base, Pos pos) const {
   if (piece.tokens_begin == piece.tokens_end) return;
   BakedText baked = piece.baked;
   baked.text = std::string_view(text_).substr(piece.begin, piece.end - piece.begin);
-  const BakedPlacement at = w.baked(baked, depth_base);
+  baked.item_ends = std::span<const std::uint32_t>(item_ends_).subspan(piece.ends_begin, piece.ends_end - piece.ends_begin);
+  const BakedPlacement at = w.baked(baked, group_base);
   // Call-site tokens need no mark, except the delimiters around placeholders.
   if (pos == kCallSite) {
     for (std::uint32_t k = piece.around_begin; k < piece.around_end; ++k) mark_token(w, at, tokens_[around_[k]], pos);
@@ -143,9 +158,9 @@ const Arg& Template::find_arg(std::initializer_list<Arg> args, std::string_view 
 void Template::expand_at(TokenStream& out, std::initializer_list<Arg> args, Pos pos) const {
   CodeWriter w(out);
   w.reserve(text_.size() + 64);
-  const int depth_base = w.depth();
+  const int group_base = w.group_depth();
   for (std::size_t p = 0; p < pieces_.size(); ++p) {
-    write_piece(w, pieces_[p], depth_base, pos);
+    write_piece(w, pieces_[p], group_base, pos);
     if (p == holes_.size()) break;
     const Arg& arg = find_arg(args, holes_[p]);
     // Neither side of a placeholder fuses with the other into one operator.

@@ -60,10 +60,12 @@ class Template {
     std::uint32_t tokens_end = 0;
     std::uint32_t around_begin = 0;  ///< Delimiters around placeholders, in around_.
     std::uint32_t around_end = 0;
+    std::uint32_t ends_begin = 0;  ///< Ends of top-level items, in item_ends_.
+    std::uint32_t ends_end = 0;
     BakedText baked;  ///< All but the text, which is viewed into text_ when written.
   };
 
-  void write_piece(CodeWriter& w, const Piece& piece, int depth_base, Pos pos) const;
+  void write_piece(CodeWriter& w, const Piece& piece, int group_base, Pos pos) const;
   static void mark_token(CodeWriter& w, const BakedPlacement& at, const TokenInfo& info, Pos pos);
   const Arg& find_arg(std::initializer_list<Arg> args, std::string_view name) const;
 
@@ -73,6 +75,7 @@ class Template {
   std::vector<std::string> holes_;
   std::vector<TokenInfo> tokens_;
   std::vector<std::uint32_t> around_;  ///< Indices in tokens_ of the delimiters of groups with placeholders.
+  std::vector<std::uint32_t> item_ends_;  ///< Per piece, offsets past the tokens that end a top-level item.
   Pos pos_;
 };
 

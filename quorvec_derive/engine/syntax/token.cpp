@@ -149,12 +149,7 @@ void append_token_text(std::string& out, const Token& t) {
 // ---- the stream ----------------------------------------------------------------
 
 TokenStream::TokenStream(const TokenStream& other)
-    : form_(other.form_),
-      code_(other.code_),
-      spacer_(other.spacer_),
-      first_(other.first_),
-      last_(other.last_),
-      has_last_(other.has_last_) {
+    : form_(other.form_), code_(other.code_), w_(other.w_) {
   tokens_.reserve(other.tokens_.size());
   for (const Token& t : other.tokens_) push(t);
 }
@@ -358,27 +353,49 @@ CodeWriter::CodeWriter(TokenStream& out) : out_(out) {
 }
 
 std::uint32_t CodeWriter::space_for(const TokenClass& c) {
-  if (out_.has_last_ && out_.spacer_.space_between(out_.last_, c)) out_.code_.text += ' ';
+  if (out_.w_.has_last && out_.w_.spacer.space_between(out_.w_.last, c)) out_.code_.text += ' ';
   return size();
 }
 
-void CodeWriter::noted(const TokenClass& c) {
-  out_.spacer_.note(c, out_.has_last_ ? &out_.last_ : nullptr);
-  if (!out_.has_last_) out_.first_ = c;
-  out_.last_ = c;
-  out_.has_last_ = true;
+void CodeWriter::nest(const TokenClass& c) {
+  if (c.kind == TokenKind::Open) {
+    ++out_.w_.depth;
+    return;
+  }
+  if (c.kind == TokenKind::Close) --out_.w_.depth;
+  const bool ends_item = c.is_punct(';') || (c.kind == TokenKind::Close && c.delim == Delim::Brace);
+  if (ends_item && out_.w_.depth == 0) out_.code_.item_ends.push_back(size());
+}
+
+void CodeWriter::noted(const TokenClass& c, std::uint32_t at) {
+  out_.w_.spacer.note(c, out_.w_.has_last ? &out_.w_.last : &kFragmentStart);
+  if (!out_.w_.has_last) out_.w_.first_angle = out_.w_.spacer.angle_depth();
+  starts(c, at);
+  out_.w_.last = c;
+}
+
+void CodeWriter::starts(const TokenClass& c, std::uint32_t at) {
+  if (!out_.w_.has_last) {
+    out_.w_.first = c;
+    out_.w_.first_len = size();  // the first token starts the text and was just written
+    out_.w_.has_last = true;
+  } else if (!out_.w_.has_second) {
+    out_.w_.has_second = true;
+    out_.w_.second = c;
+    out_.w_.second_begin = at;
+  }
 }
 
 std::uint32_t CodeWriter::plain(const TokenClass& c, std::string_view text) {
   std::uint32_t at = space_for(c);
   out_.code_.text += text;
-  noted(c);
+  noted(c, at);
   return at;
 }
 
 void CodeWriter::unjoin_last() {
-  if (!out_.has_last_ || out_.last_.kind != TokenKind::Punct) return;
-  out_.last_.joint = false;
+  if (!out_.w_.has_last || out_.w_.last.kind != TokenKind::Punct) return;
+  out_.w_.last.joint = false;
   std::vector<Mark>& marks = out_.code_.marks;
   if (!marks.empty() && marks.back().kind == Mark::Kind::Punct && marks.back().offset + marks.back().len == size())
     marks.back().joint = false;
@@ -388,7 +405,8 @@ void CodeWriter::leaf(const Token& t, bool marked) {
   const TokenClass c = TokenClass::of(t);
   const std::uint32_t at = space_for(c);
   append_token_text(out_.code_.text, t);
-  noted(c);
+  noted(c, at);
+  nest(c);
   if (!marked) return;
   Mark m;
   m.offset = at;
@@ -416,14 +434,16 @@ void CodeWriter::token(const Token& t) {
   if (t.delim == Delim::None) {  // prints nothing; spacing looks through it
     m.offset = size();
     mark(m);
+    out_.w_.depth += t.kind == TokenKind::Open ? 1 : -1;
     return;
   }
   const TokenClass c = TokenClass::of(t);
   m.offset = space_for(c);
   m.len = 1;
   append_token_text(out_.code_.text, t);
-  noted(c);
+  noted(c, m.offset);
   mark(m);
+  nest(c);
 }
 
 bool CodeWriter::pristine(TokenView v, std::size_t i) {
@@ -456,7 +476,8 @@ void CodeWriter::tokens(TokenView v) {
       const std::uint32_t at = space_for(c);
       if (k == i) start = at;
       append_token_text(out_.code_.text, v[k]);
-      noted(c);
+      noted(c, at);
+      nest(c);
     }
     const auto count = static_cast<std::uint32_t>(end - i);
     std::vector<Mark>& marks = out_.code_.marks;
@@ -485,49 +506,79 @@ void CodeWriter::tokens(TokenView v) {
 
 void CodeWriter::code(const TokenStream& other) {
   const Code& c = other.code_;
-  if (other.has_last_) space_for(other.first_);
-  const std::uint32_t base = size();
-  out_.code_.text += c.text;
+  std::uint32_t base = size();
+  std::int64_t shift = 0;  // added to the offsets of other's text from its second token on
+  std::uint32_t first_end = 0;
+  if (!other.w_.has_last) {
+    out_.code_.text += c.text;
+  } else {
+    // Its first two tokens are spaced again, after what precedes them here.
+    base = space_for(other.w_.first);
+    first_end = other.w_.first_len;
+    out_.code_.text.append(c.text, 0, first_end);
+    noted(other.w_.first, base);
+    if (other.w_.has_second) {
+      if (out_.w_.spacer.space_between(other.w_.first, other.w_.second)) out_.code_.text += ' ';
+      shift = static_cast<std::int64_t>(size()) - (static_cast<std::int64_t>(base) + other.w_.second_begin);
+      starts(other.w_.second, size());
+      out_.code_.text.append(c.text, other.w_.second_begin, std::string::npos);
+    }
+  }
+  auto at = [&](std::uint32_t x) {
+    return static_cast<std::uint32_t>(x < first_end ? base + x : static_cast<std::int64_t>(base) + x + shift);
+  };
   for (Mark m : c.marks) {
-    m.offset += base;
+    m.offset = at(m.offset);
     mark(m);
   }
   out_.code_.errors.insert(out_.code_.errors.end(), c.errors.begin(), c.errors.end());
-  if (!other.has_last_) return;
-  const int depth = out_.spacer_.angle_depth();
-  out_.spacer_ = other.spacer_;
-  out_.spacer_.set_angle_depth(depth + other.spacer_.angle_depth());
-  if (!out_.has_last_) out_.first_ = other.first_;
-  out_.last_ = other.last_;
-  out_.has_last_ = true;
+  if (out_.w_.depth == 0) {
+    for (std::uint32_t e : c.item_ends) out_.code_.item_ends.push_back(at(e - 1) + 1);
+  }
+  out_.w_.depth += other.w_.depth;
+  if (!other.w_.has_second) return;  // one token: the state noted above is the right one
+  // Its angle depth counts on from its first token as noted here.
+  const int depth = out_.w_.spacer.angle_depth();
+  out_.w_.spacer = other.w_.spacer;
+  out_.w_.spacer.set_angle_depth(depth + other.w_.spacer.angle_depth() - other.w_.first_angle);
+  out_.w_.last = other.w_.last;
 }
 
-BakedPlacement CodeWriter::baked(const BakedText& b, int depth_base) {
+BakedPlacement CodeWriter::baked(const BakedText& b, int group_base) {
+  const BakedPlacement p = baked_text(b);
+  baked_groups(b, p, group_base);
+  return p;
+}
+
+BakedPlacement CodeWriter::baked_text(const BakedText& b) {
   BakedPlacement p;
   p.start = space_for(b.first);
-  if (!b.has_second || !b.second_depends_on_prev) {
-    // The text is written as it was printed; only its first space is decided here.
-    p.first_len = static_cast<std::uint32_t>(b.text.size());
-    out_.code_.text.append(b.text);
-    if (!b.has_second) {
-      noted(b.first);
-      return p;
-    }
-    if (!out_.has_last_) out_.first_ = b.first;
-    out_.has_last_ = true;
-  } else {
-    p.first_len = b.first_len;
-    out_.code_.text.append(b.text.substr(0, b.first_len));
-    noted(b.first);
-    const bool space = out_.spacer_.space_between(b.first, b.second);
-    if (space) out_.code_.text += ' ';
+  p.first_len = b.first_len;
+  out_.code_.text.append(b.text.substr(0, b.first_len));
+  noted(b.first, p.start);
+  if (!b.has_second) return p;  // the state noted is the one after the text
+  if (b.second_depends_on_prev) {
+    if (out_.w_.spacer.space_between(b.first, b.second)) out_.code_.text += ' ';
     p.shift = static_cast<std::int64_t>(size()) - static_cast<std::int64_t>(p.start + b.second_begin);
-    out_.code_.text.append(b.text.substr(b.second_begin));
+  } else {
+    // Spaced as it was printed; offsets stay as they were.
+    out_.code_.text.append(b.text.substr(b.first_len, b.second_begin - b.first_len));
   }
-  out_.spacer_ = b.end;
-  out_.spacer_.set_angle_depth(depth_base + b.end.angle_depth());
-  out_.last_ = b.last;
+  starts(b.second, p.at(b.second_begin));
+  out_.code_.text.append(b.text.substr(b.second_begin));
+  // The angle depth counts on from the first token as noted here, by what the rest of the text changes.
+  const int depth = out_.w_.spacer.angle_depth() + b.angle_delta - b.first_angle;
+  out_.w_.spacer = b.end;
+  out_.w_.spacer.set_angle_depth(depth);
+  out_.w_.last = b.last;
   return p;
+}
+
+void CodeWriter::baked_groups(const BakedText& b, const BakedPlacement& p, int group_base) {
+  if (group_base == 0) {
+    for (std::uint32_t e : b.item_ends) out_.code_.item_ends.push_back(p.at(e - 1) + 1);
+  }
+  out_.w_.depth += b.group_depth;
 }
 
 // ---- token buffers -----------------------------------------------------------------

@@ -139,6 +139,8 @@ struct Code {
   std::vector<Mark> marks;
   /// The messages and positions of the `::core::compile_error!` invocations written into the code.
   std::vector<std::pair<std::string, Pos>> errors;
+  /// Where each top-level item ends (just past its `;` or closing brace), in order.
+  std::vector<std::uint32_t> item_ends;
 };
 
 class Template;
@@ -239,11 +241,21 @@ class TokenStream {
   std::vector<Token> tokens_;
   TextStore store_;
   Code code_;
-  // Text form: how the text written so far ends, for spacing what comes next.
-  Spacer spacer_;
-  TokenClass first_;
-  TokenClass last_;
-  bool has_last_ = false;
+  /// Text form: how the text written so far begins and ends, for spacing what comes next
+  /// and for spacing it again where it is appended.
+  struct Writing {
+    Spacer spacer;
+    TokenClass first;
+    TokenClass second;
+    TokenClass last;
+    bool has_last = false;
+    bool has_second = false;
+    std::uint32_t first_len = 0;     ///< Where the first token's text ends.
+    std::uint32_t second_begin = 0;  ///< Where the second token's text starts.
+    int first_angle = 0;             ///< Angle depth after the first token.
+    int depth = 0;                   ///< Groups open at the end of the text.
+  };
+  Writing w_;
   /// Tokens lexed from code_, built on first read of a text stream.
   mutable std::unique_ptr<TokenStream> lexed_;
 };
@@ -263,5 +275,7 @@ std::string quote_string(std::string_view value);
 /// The tokens of generated code: its text lexed, with the positions its marks give.
 /// Stops when the text does not lex, which the writer never produces.
 TokenStream tokens_of_code(const Code& code);
+/// The tokens of the part [begin, end) of generated code, which holds whole token trees.
+TokenStream tokens_of_code(const Code& code, std::uint32_t begin, std::uint32_t end);
 
 }  // namespace qv
