@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "lib.h"
 #include "syntax/quote.h"
@@ -79,7 +80,7 @@ TokenStream derive_impl(const Item& item) {
       "    Ok(())"
       "  }"
       "}"_rust,
-      {{"Name", name}, {"validators", validators}, {"last_offset", last_offset}});
+      {{"Name", name}, {"validators", std::move(validators)}, {"last_offset", last_offset}});
 }
 
 }  // namespace ule

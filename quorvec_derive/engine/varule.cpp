@@ -74,7 +74,7 @@ TokenStream derive_impl(const Item& item, std::optional<TokenStream> last_field_
         {{"Name", item.view({item.name, item.name + 1})},
          {"LastOffset", last_offset},
          {"SizeConst", size_const},
-         {"PrefixChecks", prefix_checks},
+         {"PrefixChecks", std::move(prefix_checks)},
          {"LastCheck", last_check},
          {"Last", last_type}});
   return out;

@@ -109,13 +109,20 @@ class TextWriter {
     glued_ = false;
     block_start_ = false;
   }
-  /// Generated code as the engine wrote it, on lines of its own.
-  void code(std::string_view text, std::size_t indent) {
-    if (text.empty()) return;
+  /// Generated code as the engine wrote it, text[begin, end), on lines of its own. The text is
+  /// taken over when it is the larger: a large output is then never held twice.
+  void code(std::string& text, std::size_t begin, std::size_t end, std::size_t indent, bool last_use) {
+    if (begin >= end) return;
     start_line(indent, !block_start_, false);
     block_start_ = false;
-    out_ += text;
     glued_ = false;
+    if (last_use && end - begin > (std::size_t{1} << 16) && end - begin > out_.size()) {
+      text.resize(end);
+      text.replace(0, begin, out_);
+      out_ = std::move(text);
+      return;
+    }
+    out_.append(text, begin, end - begin);
   }
   std::string finish() { return std::move(out_); }
 
@@ -238,7 +245,11 @@ class ItemExpander {
       f.input_cuts = call.derives_before;
     }
     ++calls_;
-    Expansion out = call.varule ? varule_derive(f.input) : ule_derive(f.input);
+    // The last call on an input takes it over instead of copying it.
+    const bool last_on_input = f.next >= f.calls.size() || f.calls[f.next].derives_before != call.derives_before;
+    TokenStream input = last_on_input ? std::move(f.input) : f.input;
+    if (last_on_input) f.input_cuts = kNoInput;
+    Expansion out = expand_call(call.varule ? qv::MacroKind::VarUleDerive : qv::MacroKind::UleDerive, {}, std::move(input));
     check_output(out, call.site);
     Context at{f.at.depth + 1, call.site, f.at.indent};
     if (f.next >= f.calls.size()) stack_.pop_back();  // done: free the input before scanning the output
@@ -257,7 +268,7 @@ class ItemExpander {
   }
 
   void next_output_item(Frame& f) {
-    const Code& code = f.code;
+    Code& code = f.code;
     const auto text_end = static_cast<std::uint32_t>(code.text.size());
     const std::uint32_t begin = f.output_at;
     const std::uint32_t end = f.next < code.item_ends.size() ? code.item_ends[f.next] : text_end;
@@ -269,7 +280,8 @@ class ItemExpander {
     ++f.next;
     f.output_at = end;
     if (!from_input_at(code, static_cast<std::uint32_t>(first))) {
-      writer_.code(std::string_view(code.text).substr(first, end - first), f.at.indent);
+      const bool last = code.text.find_first_not_of(' ', end) == std::string::npos;
+      writer_.code(f.code.text, first, end, f.at.indent, last);
       return;
     }
     Frame scan;

@@ -53,26 +53,26 @@ class CodeWriter {
   void tokens(TokenView v);
   /// The code of another text stream.
   void code(const TokenStream& other);
+  /// The same, with other's text taken over when that saves copying it; other is left unusable.
+  void take(TokenStream& other);
   /// Baked text; group_base is the number of groups open where the text it belongs to began.
   BakedPlacement baked(const BakedText& b, int group_base);
 
   /// A token written without a mark; returns the offset of its text.
   std::uint32_t plain(const TokenClass& c, std::string_view text);
-  void mark(const Mark& m) {
-    if (out_.code_.marks.capacity() == 0) out_.code_.marks.reserve(8);
-    out_.code_.marks.push_back(m);
-  }
-  int group_depth() const { return out_.w_.depth; }
+  void mark(const Mark& m) { out_.txt().code.marks.push_back(m); }
+  int group_depth() const { return out_.txt().w.depth; }
   /// Makes room for `bytes` more text.
-  void reserve(std::size_t bytes) { out_.code_.text.reserve(out_.code_.text.size() + bytes); }
+  void reserve(std::size_t bytes) { out_.txt().code.text.reserve(out_.txt().code.text.size() + bytes); }
   /// Makes the last token, if a punct, stand alone: nothing written next joins it.
   void unjoin_last();
-  int angle_depth() const { return out_.w_.spacer.angle_depth(); }
-  std::uint32_t size() const { return static_cast<std::uint32_t>(out_.code_.text.size()); }
+  int angle_depth() const { return out_.txt().w.spacer.angle_depth(); }
+  std::uint32_t size() const { return static_cast<std::uint32_t>(out_.txt().code.text.size()); }
 
  private:
   /// The space before a token of class c, if one is due; returns where the token starts.
   std::uint32_t space_for(const TokenClass& c);
+  void splice(TokenStream& other, bool take_buffers);
   /// Records that a token of class c was written at offset at.
   void noted(const TokenClass& c, std::uint32_t at);
   /// Keeps the stream's first two tokens, which are spaced again where it is appended.

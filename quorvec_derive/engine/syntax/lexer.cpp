@@ -416,6 +416,9 @@ LexResult Lexer::run() {
     if (map_) map_->entries.resize(map_size);
     return result;
   }
+  // A whole file's tokens stay for as long as its expansion runs: not with the room reserved for more.
+  std::vector<Token>& tokens = out_.raw_tokens();
+  if (tokens.size() > 4096 && tokens.capacity() > tokens.size() + tokens.size() / 4) tokens.shrink_to_fit();
   result.tokens = std::move(out_);
   return result;
 }

@@ -14,10 +14,18 @@ bool is_placeholder(TokenView t, std::size_t i) {
   return t[i].is_punct('$') && i + 1 < t.size() && t[i + 1].kind == TokenKind::Ident;
 }
 
-/// For each Open and Close token, whether a placeholder stands somewhere inside its group.
-std::vector<bool> groups_with_placeholders(TokenView t) {
-  std::vector<bool> holds(t.size(), false);
+/// The placeholders inside a group: none, or a range of them (counted in template order).
+struct HoleRange {
+  bool any = false;
+  std::uint32_t first = 0;
+  std::uint32_t last = 0;
+};
+
+/// For each Open and Close token, the placeholders somewhere inside its group.
+std::vector<HoleRange> groups_with_placeholders(TokenView t) {
+  std::vector<HoleRange> holds(t.size());
   std::vector<std::size_t> open;
+  std::uint32_t hole = 0;
   for (std::size_t i = 0; i < t.size(); ++i) {
     if (t[i].kind == TokenKind::Open) open.push_back(i);
     if (t[i].kind == TokenKind::Close) {
@@ -25,11 +33,26 @@ std::vector<bool> groups_with_placeholders(TokenView t) {
       open.pop_back();
     }
     if (is_placeholder(t, i)) {
-      for (std::size_t o : open) holds[o] = true;
+      for (std::size_t o : open) {
+        if (!holds[o].any) holds[o] = {true, hole, hole};
+        holds[o].last = hole;
+      }
+      ++hole;
       ++i;
     }
   }
   return holds;
+}
+
+/// Whether an argument holds tokens that carry a position or come from the input.
+bool has_marked_tokens(const Arg& a) {
+  if (a.stream != nullptr) {
+    if (const Code* code = a.stream->as_code()) return !code->marks.empty();
+  }
+  const TokenView v = a.stream != nullptr ? a.stream->view() : a.tokens;
+  for (const Token& t : v)
+    if (t.pos != kCallSite || t.from_input) return true;
+  return false;
 }
 
 Mark::Kind mark_kind(TokenKind k) {
@@ -49,7 +72,7 @@ Template::Template(std::string_view text, Pos pos) : source_(text), pos_(pos) {
   LexResult lexed = lex(text, nullptr, kCallSite);
   if (!lexed.ok) internal_stop("quote: template does not lex: " + lexed.error.message);
   const TokenView t = lexed.tokens.view();
-  const std::vector<bool> holds = groups_with_placeholders(t);
+  const std::vector<HoleRange> holds = groups_with_placeholders(t);
   // One spacer across the whole template, so that `<` before a placeholder and
   // `>` after it pair up; what a placeholder holds is taken to be balanced.
   Spacer spacer;
@@ -96,8 +119,10 @@ Template::Template(std::string_view text, Pos pos) : source_(text), pos_(pos) {
     info.delim = t[i].delim;
     info.joint = t[i].joint;
     info.raw = t[i].raw;
-    info.holds_placeholder = holds[i];
-    if (holds[i]) around_.push_back(static_cast<std::uint32_t>(tokens_.size()));
+    info.holds_placeholder = holds[i].any;
+    info.first_hole = holds[i].first;
+    info.last_hole = holds[i].last;
+    if (holds[i].any) around_.push_back(static_cast<std::uint32_t>(tokens_.size()));
     tokens_.push_back(info);
     if (t[i].kind == TokenKind::Open) ++depth;
     if (t[i].kind == TokenKind::Close) --depth;
@@ -120,17 +145,26 @@ Template::Template(std::string_view text, Pos pos) : source_(text), pos_(pos) {
     ++in_piece;
   }
   finish_piece();
+  last_use_.assign(holes_.size(), true);
+  for (std::size_t h = 0; h < holes_.size(); ++h)
+    for (std::size_t later = h + 1; later < holes_.size(); ++later)
+      if (holes_[later] == holes_[h]) last_use_[h] = false;
 }
 
-void Template::write_piece(CodeWriter& w, const Piece& piece, int group_base, Pos pos) const {
+void Template::write_piece(CodeWriter& w, const Piece& piece, int group_base, Pos pos,
+                           const std::vector<std::uint32_t>& marked_before) const {
   if (piece.tokens_begin == piece.tokens_end) return;
   BakedText baked = piece.baked;
   baked.text = std::string_view(text_).substr(piece.begin, piece.end - piece.begin);
   baked.item_ends = std::span<const std::uint32_t>(item_ends_).subspan(piece.ends_begin, piece.ends_end - piece.ends_begin);
   const BakedPlacement at = w.baked(baked, group_base);
-  // Call-site tokens need no mark, except the delimiters around placeholders.
+  // Call-site tokens need no mark, except the delimiters around placeholders that turned out
+  // to hold tokens with marks of their own (marked_before[h]: how many placeholders before h do).
   if (pos == kCallSite) {
-    for (std::uint32_t k = piece.around_begin; k < piece.around_end; ++k) mark_token(w, at, tokens_[around_[k]], pos);
+    for (std::uint32_t k = piece.around_begin; k < piece.around_end; ++k) {
+      const TokenInfo& info = tokens_[around_[k]];
+      if (marked_before[info.last_hole + 1] != marked_before[info.first_hole]) mark_token(w, at, info, pos);
+    }
     return;
   }
   for (std::uint32_t k = piece.tokens_begin; k < piece.tokens_end; ++k) mark_token(w, at, tokens_[k], pos);
@@ -157,16 +191,28 @@ const Arg& Template::find_arg(std::initializer_list<Arg> args, std::string_view 
 
 void Template::expand_at(TokenStream& out, std::initializer_list<Arg> args, Pos pos) const {
   CodeWriter w(out);
-  w.reserve(text_.size() + 64);
+  // Room for all of it at once: a large output is not copied as it grows.
+  std::size_t bytes = text_.size() + 2 * holes_.size();
+  for (const Arg& a : args) {
+    if (a.movable != nullptr) continue;  // may bring its own room, and a large one would
+    const Code* code = a.stream != nullptr ? a.stream->as_code() : nullptr;
+    bytes += code != nullptr ? code->text.size() : 8 * (a.stream != nullptr ? a.stream->size() : a.tokens.size());
+  }
+  w.reserve(bytes);
+  std::vector<std::uint32_t> marked_before(holes_.size() + 1, 0);
+  for (std::size_t h = 0; h < holes_.size(); ++h)
+    marked_before[h + 1] = marked_before[h] + (has_marked_tokens(find_arg(args, holes_[h])) ? 1 : 0);
   const int group_base = w.group_depth();
   for (std::size_t p = 0; p < pieces_.size(); ++p) {
-    write_piece(w, pieces_[p], group_base, pos);
+    write_piece(w, pieces_[p], group_base, pos, marked_before);
     if (p == holes_.size()) break;
     const Arg& arg = find_arg(args, holes_[p]);
     // Neither side of a placeholder fuses with the other into one operator.
     w.unjoin_last();
     if (arg.stream == nullptr) {
       w.tokens(arg.tokens);
+    } else if (arg.movable != nullptr && last_use_[p] && arg.stream->is_code()) {
+      w.take(*arg.movable);
     } else if (arg.stream->is_code()) {
       w.code(*arg.stream);
     } else {

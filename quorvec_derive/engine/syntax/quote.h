@@ -14,14 +14,17 @@
 namespace qv {
 
 /// A named placeholder value for quote(): `$name` in the template is replaced by
-/// the tokens of a view or of a stream (whose text is copied as it is).
+/// the tokens of a view or of a stream (whose text is copied as it is, or taken
+/// over from a stream passed as an rvalue where the template names it last).
 struct Arg {
   std::string_view name;
   TokenView tokens;
   const TokenStream* stream = nullptr;
+  TokenStream* movable = nullptr;
 
   Arg(std::string_view n, TokenView v) : name(n), tokens(v) {}
   Arg(std::string_view n, const TokenStream& s) : name(n), stream(&s) {}
+  Arg(std::string_view n, TokenStream&& s) : name(n), stream(&s), movable(&s) {}
 };
 
 /// A template prepared once and expanded many times: lexed, printed into text
@@ -51,6 +54,8 @@ class Template {
     bool joint = false;
     bool raw = false;
     bool holds_placeholder = false;  ///< Open or Close of a group with a placeholder inside.
+    std::uint32_t first_hole = 0;    ///< Such a group: the placeholders inside it, first to last.
+    std::uint32_t last_hole = 0;
   };
   /// The template's own tokens between two placeholders, printed.
   struct Piece {
@@ -65,7 +70,8 @@ class Template {
     BakedText baked;  ///< All but the text, which is viewed into text_ when written.
   };
 
-  void write_piece(CodeWriter& w, const Piece& piece, int group_base, Pos pos) const;
+  void write_piece(CodeWriter& w, const Piece& piece, int group_base, Pos pos,
+                   const std::vector<std::uint32_t>& marked_before) const;
   static void mark_token(CodeWriter& w, const BakedPlacement& at, const TokenInfo& info, Pos pos);
   const Arg& find_arg(std::initializer_list<Arg> args, std::string_view name) const;
 
@@ -73,6 +79,7 @@ class Template {
   std::string text_;
   std::vector<Piece> pieces_;  ///< One more than there are placeholders.
   std::vector<std::string> holes_;
+  std::vector<bool> last_use_;  ///< Per placeholder, whether no later one has its name.
   std::vector<TokenInfo> tokens_;
   std::vector<std::uint32_t> around_;  ///< Indices in tokens_ of the delimiters of groups with placeholders.
   std::vector<std::uint32_t> item_ends_;  ///< Per piece, offsets past the tokens that end a top-level item.

@@ -148,10 +148,13 @@ void append_token_text(std::string& out, const Token& t) {
 
 // ---- the stream ----------------------------------------------------------------
 
-TokenStream::TokenStream(const TokenStream& other)
-    : form_(other.form_), code_(other.code_), w_(other.w_) {
-  tokens_.reserve(other.tokens_.size());
-  for (const Token& t : other.tokens_) push(t);
+TokenStream::TokenStream(const TokenStream& other) {
+  if (other.is_code()) {
+    data_ = other.txt();
+    return;
+  }
+  tok().tokens.reserve(other.tok().tokens.size());
+  for (const Token& t : other.tok().tokens) push(t);
 }
 
 TokenStream& TokenStream::operator=(const TokenStream& other) {
@@ -165,71 +168,76 @@ TokenStream& TokenStream::operator=(const TokenStream& other) {
 TokenStream::~TokenStream() = default;
 
 const std::vector<Token>& TokenStream::records() const {
-  if (form_ == Form::Tokens) return tokens_;
-  if (!lexed_) lexed_ = std::make_unique<TokenStream>(tokens_of_code(code_));
-  return lexed_->tokens_;
+  if (!is_code()) return tok().tokens;
+  if (!lexed_) lexed_ = std::make_unique<TokenStream>(tokens_of_code(txt().code));
+  return lexed_->tok().tokens;
 }
 
 void TokenStream::to_tokens() {
-  if (form_ == Form::Tokens) return;
-  TokenStream tokens = lexed_ ? std::move(*lexed_) : tokens_of_code(code_);
+  if (!is_code()) return;
+  TokenStream tokens = lexed_ ? std::move(*lexed_) : tokens_of_code(txt().code);
   *this = std::move(tokens);
 }
 
 void TokenStream::to_text() {
-  if (form_ == Form::Text) return;
-  std::vector<Token> old = std::move(tokens_);
-  TextStore old_store = std::move(store_);  // holds the texts of old until they are written
-  *this = TokenStream();
-  form_ = Form::Text;
-  CodeWriter(*this).tokens(TokenView{old.data(), old.size()});
+  if (is_code()) return;
+  Records old = std::move(tok());  // holds the tokens and their texts until they are written
+  data_.emplace<Text>();
+  lexed_.reset();
+  CodeWriter(*this).tokens(TokenView{old.tokens.data(), old.tokens.size()});
 }
 
 TokenText TokenStream::keep(std::string_view s) {
   if (s.empty()) return {};
-  if (s.size() > store_.left) {
-    const std::size_t grown = store_.chunks.empty() ? 64 : 2 * store_.size;
-    store_.size = std::max(grown, s.size());
-    store_.chunks.push_back(std::make_unique<char[]>(store_.size));
-    store_.free = store_.chunks.back().get();
-    store_.left = store_.size;
+  stream_parts::TextStore& store = tok().store;
+  if (s.size() > store.left) {
+    const std::size_t grown = store.chunks.empty() ? 64 : 2 * store.size;
+    store.size = std::max(grown, s.size());
+    store.chunks.push_back(std::make_unique<char[]>(store.size));
+    store.free = store.chunks.back().get();
+    store.left = store.size;
   }
-  char* at = store_.free;
+  char* at = store.free;
   std::memcpy(at, s.data(), s.size());
-  store_.free += s.size();
-  store_.left -= s.size();
+  store.free += s.size();
+  store.left -= s.size();
   return TokenText(at, s.size());
 }
 
 void TokenStream::push(const Token& t) {
-  tokens_.push_back(t);
-  tokens_.back().text = keep(t.text);
+  std::vector<Token>& tokens = tok().tokens;
+  tokens.push_back(t);
+  tokens.back().text = keep(t.text);
 }
 
 void TokenStream::reserve(std::size_t n, std::size_t text_bytes) {
-  if (form_ != Form::Tokens) return;
-  tokens_.reserve(n);
-  if (text_bytes > store_.left) {
-    store_.size = text_bytes;
-    store_.chunks.push_back(std::make_unique<char[]>(store_.size));
-    store_.free = store_.chunks.back().get();
-    store_.left = store_.size;
+  if (is_code()) return;
+  tok().tokens.reserve(n);
+  stream_parts::TextStore& store = tok().store;
+  if (text_bytes > store.left) {
+    store.size = text_bytes;
+    store.chunks.push_back(std::make_unique<char[]>(store.size));
+    store.free = store.chunks.back().get();
+    store.left = store.size;
   }
 }
 
-void TokenStream::clear() { *this = TokenStream(); }
+void TokenStream::clear() {
+  data_.emplace<Records>();
+  lexed_.reset();
+}
 
 void TokenStream::append(TokenView v) {
-  if (form_ == Form::Text) {
+  if (is_code()) {
     CodeWriter(*this).tokens(v);
     return;
   }
-  tokens_.reserve(tokens_.size() + v.size());
+  tok().tokens.reserve(tok().tokens.size() + v.size());
   for (const Token& t : v) push(t);
 }
 
 void TokenStream::append(const Token& t) {
-  if (form_ == Form::Text) {
+  if (is_code()) {
     CodeWriter(*this).token(t);
     return;
   }
@@ -242,9 +250,9 @@ void TokenStream::append(const TokenStream& s) {
     append(copy);
     return;
   }
-  if (s.form_ == Form::Tokens) {
+  if (!s.is_code()) {
     append(s.view());
-  } else if (form_ == Form::Tokens && tokens_.empty()) {
+  } else if (!is_code() && tok().tokens.empty()) {
     *this = s;
   } else {
     CodeWriter(*this).code(s);
@@ -293,22 +301,23 @@ std::size_t TokenStream::open_group(Delim d, Pos pos) {
   t.delim = d;
   t.pos = pos;
   append(t);
-  return form_ == Form::Text ? code_.marks.size() - 1 : tokens_.size() - 1;
+  return is_code() ? txt().code.marks.size() - 1 : tok().tokens.size() - 1;
 }
 
 void TokenStream::close_group(std::size_t handle) {
   Token t;
   t.kind = TokenKind::Close;
-  if (form_ == Form::Text) {
-    t.delim = code_.marks[handle].delim;
-    t.pos = code_.marks[handle].pos;
+  if (is_code()) {
+    t.delim = txt().code.marks[handle].delim;
+    t.pos = txt().code.marks[handle].pos;
     append(t);
     return;
   }
-  t.delim = tokens_[handle].delim;
-  t.pos = tokens_[handle].pos;
+  std::vector<Token>& tokens = tok().tokens;
+  t.delim = tokens[handle].delim;
+  t.pos = tokens[handle].pos;
   push(t);
-  tokens_[handle].extent = static_cast<std::uint32_t>(tokens_.size() - handle);
+  tokens[handle].extent = static_cast<std::uint32_t>(tokens.size() - handle);
 }
 
 void TokenStream::group(Delim d, TokenView inner, Pos pos) {
@@ -325,24 +334,25 @@ void TokenStream::group(Delim d, const TokenStream& inner, Pos pos) {
 
 std::vector<Token>& TokenStream::raw_tokens() {
   to_tokens();
-  return tokens_;
+  return tok().tokens;
 }
 
 const Code& TokenStream::code() {
   to_text();
-  return code_;
+  return txt().code;
 }
 
 Code TokenStream::take_code() {
   to_text();
-  Code out = std::move(code_);
-  *this = TokenStream();
+  Code out = std::move(txt().code);
+  data_.emplace<Records>();
+  lexed_.reset();
   return out;
 }
 
 void TokenStream::note_error(std::string message, Pos pos) {
   to_text();
-  code_.errors.emplace_back(std::move(message), pos);
+  txt().code.errors.emplace_back(std::move(message), pos);
 }
 
 // ---- writing code ----------------------------------------------------------------
@@ -353,50 +363,50 @@ CodeWriter::CodeWriter(TokenStream& out) : out_(out) {
 }
 
 std::uint32_t CodeWriter::space_for(const TokenClass& c) {
-  if (out_.w_.has_last && out_.w_.spacer.space_between(out_.w_.last, c)) out_.code_.text += ' ';
+  if (out_.txt().w.has_last && out_.txt().w.spacer.space_between(out_.txt().w.last, c)) out_.txt().code.text += ' ';
   return size();
 }
 
 void CodeWriter::nest(const TokenClass& c) {
   if (c.kind == TokenKind::Open) {
-    ++out_.w_.depth;
+    ++out_.txt().w.depth;
     return;
   }
-  if (c.kind == TokenKind::Close) --out_.w_.depth;
+  if (c.kind == TokenKind::Close) --out_.txt().w.depth;
   const bool ends_item = c.is_punct(';') || (c.kind == TokenKind::Close && c.delim == Delim::Brace);
-  if (ends_item && out_.w_.depth == 0) out_.code_.item_ends.push_back(size());
+  if (ends_item && out_.txt().w.depth == 0) out_.txt().code.item_ends.push_back(size());
 }
 
 void CodeWriter::noted(const TokenClass& c, std::uint32_t at) {
-  out_.w_.spacer.note(c, out_.w_.has_last ? &out_.w_.last : &kFragmentStart);
-  if (!out_.w_.has_last) out_.w_.first_angle = out_.w_.spacer.angle_depth();
+  out_.txt().w.spacer.note(c, out_.txt().w.has_last ? &out_.txt().w.last : &kFragmentStart);
+  if (!out_.txt().w.has_last) out_.txt().w.first_angle = out_.txt().w.spacer.angle_depth();
   starts(c, at);
-  out_.w_.last = c;
+  out_.txt().w.last = c;
 }
 
 void CodeWriter::starts(const TokenClass& c, std::uint32_t at) {
-  if (!out_.w_.has_last) {
-    out_.w_.first = c;
-    out_.w_.first_len = size();  // the first token starts the text and was just written
-    out_.w_.has_last = true;
-  } else if (!out_.w_.has_second) {
-    out_.w_.has_second = true;
-    out_.w_.second = c;
-    out_.w_.second_begin = at;
+  if (!out_.txt().w.has_last) {
+    out_.txt().w.first = c;
+    out_.txt().w.first_len = size();  // the first token starts the text and was just written
+    out_.txt().w.has_last = true;
+  } else if (!out_.txt().w.has_second) {
+    out_.txt().w.has_second = true;
+    out_.txt().w.second = c;
+    out_.txt().w.second_begin = at;
   }
 }
 
 std::uint32_t CodeWriter::plain(const TokenClass& c, std::string_view text) {
   std::uint32_t at = space_for(c);
-  out_.code_.text += text;
+  out_.txt().code.text += text;
   noted(c, at);
   return at;
 }
 
 void CodeWriter::unjoin_last() {
-  if (!out_.w_.has_last || out_.w_.last.kind != TokenKind::Punct) return;
-  out_.w_.last.joint = false;
-  std::vector<Mark>& marks = out_.code_.marks;
+  if (!out_.txt().w.has_last || out_.txt().w.last.kind != TokenKind::Punct) return;
+  out_.txt().w.last.joint = false;
+  std::vector<Mark>& marks = out_.txt().code.marks;
   if (!marks.empty() && marks.back().kind == Mark::Kind::Punct && marks.back().offset + marks.back().len == size())
     marks.back().joint = false;
 }
@@ -404,7 +414,7 @@ void CodeWriter::unjoin_last() {
 void CodeWriter::leaf(const Token& t, bool marked) {
   const TokenClass c = TokenClass::of(t);
   const std::uint32_t at = space_for(c);
-  append_token_text(out_.code_.text, t);
+  append_token_text(out_.txt().code.text, t);
   noted(c, at);
   nest(c);
   if (!marked) return;
@@ -434,13 +444,13 @@ void CodeWriter::token(const Token& t) {
   if (t.delim == Delim::None) {  // prints nothing; spacing looks through it
     m.offset = size();
     mark(m);
-    out_.w_.depth += t.kind == TokenKind::Open ? 1 : -1;
+    out_.txt().w.depth += t.kind == TokenKind::Open ? 1 : -1;
     return;
   }
   const TokenClass c = TokenClass::of(t);
   m.offset = space_for(c);
   m.len = 1;
-  append_token_text(out_.code_.text, t);
+  append_token_text(out_.txt().code.text, t);
   noted(c, m.offset);
   mark(m);
   nest(c);
@@ -475,16 +485,16 @@ void CodeWriter::tokens(TokenView v) {
       const TokenClass c = TokenClass::of(v[k]);
       const std::uint32_t at = space_for(c);
       if (k == i) start = at;
-      append_token_text(out_.code_.text, v[k]);
+      append_token_text(out_.txt().code.text, v[k]);
       noted(c, at);
       nest(c);
     }
     const auto count = static_cast<std::uint32_t>(end - i);
-    std::vector<Mark>& marks = out_.code_.marks;
+    std::vector<Mark>& marks = out_.txt().code.marks;
     if (!marks.empty()) {
       Mark& run = marks.back();
       const std::uint32_t run_end = run.offset + run.len;
-      const bool adjacent = start == run_end || (start == run_end + 1 && out_.code_.text[run_end] == ' ');
+      const bool adjacent = start == run_end || (start == run_end + 1 && out_.txt().code.text[run_end] == ' ');
       if (run.kind == Mark::Kind::Input && adjacent && run.pos + run.count == t.pos) {
         run.len = size() - run.offset;
         run.count += count;
@@ -504,44 +514,62 @@ void CodeWriter::tokens(TokenView v) {
   }
 }
 
-void CodeWriter::code(const TokenStream& other) {
-  const Code& c = other.code_;
+void CodeWriter::code(const TokenStream& other) { splice(const_cast<TokenStream&>(other), false); }
+
+void CodeWriter::take(TokenStream& other) {
+  // Worth it for large code only: the text written so far moves in front of the other's.
+  splice(other, other.is_code() && other.txt().code.text.size() > 4096 && other.txt().code.text.size() > size());
+}
+
+void CodeWriter::splice(TokenStream& other, bool take_buffers) {
+  Code& c = other.txt().code;
   std::uint32_t base = size();
   std::int64_t shift = 0;  // added to the offsets of other's text from its second token on
   std::uint32_t first_end = 0;
-  if (!other.w_.has_last) {
-    out_.code_.text += c.text;
-  } else {
+  std::size_t used = 0;    // bytes of other's text written so far
+  if (other.txt().w.has_last) {
     // Its first two tokens are spaced again, after what precedes them here.
-    base = space_for(other.w_.first);
-    first_end = other.w_.first_len;
-    out_.code_.text.append(c.text, 0, first_end);
-    noted(other.w_.first, base);
-    if (other.w_.has_second) {
-      if (out_.w_.spacer.space_between(other.w_.first, other.w_.second)) out_.code_.text += ' ';
-      shift = static_cast<std::int64_t>(size()) - (static_cast<std::int64_t>(base) + other.w_.second_begin);
-      starts(other.w_.second, size());
-      out_.code_.text.append(c.text, other.w_.second_begin, std::string::npos);
+    base = space_for(other.txt().w.first);
+    first_end = other.txt().w.first_len;
+    out_.txt().code.text.append(c.text, 0, first_end);
+    used = first_end;
+    noted(other.txt().w.first, base);
+    if (other.txt().w.has_second) {
+      if (out_.txt().w.spacer.space_between(other.txt().w.first, other.txt().w.second)) out_.txt().code.text += ' ';
+      shift = static_cast<std::int64_t>(size()) - (static_cast<std::int64_t>(base) + other.txt().w.second_begin);
+      starts(other.txt().w.second, size());
+      used = other.txt().w.second_begin;
     }
   }
   auto at = [&](std::uint32_t x) {
     return static_cast<std::uint32_t>(x < first_end ? base + x : static_cast<std::int64_t>(base) + x + shift);
   };
-  for (Mark m : c.marks) {
-    m.offset = at(m.offset);
-    mark(m);
+  const bool at_top = out_.txt().w.depth == 0;
+  if (take_buffers) {
+    c.text.replace(0, used, out_.txt().code.text);
+    out_.txt().code.text = std::move(c.text);
+    for (Mark& m : c.marks) m.offset = at(m.offset);
+    c.marks.insert(c.marks.begin(), out_.txt().code.marks.begin(), out_.txt().code.marks.end());
+    out_.txt().code.marks = std::move(c.marks);
+  } else {
+    out_.txt().code.text.append(c.text, used, std::string::npos);
+    out_.txt().code.marks.reserve(out_.txt().code.marks.size() + c.marks.size());
+    for (Mark m : c.marks) {
+      m.offset = at(m.offset);
+      out_.txt().code.marks.push_back(m);
+    }
   }
-  out_.code_.errors.insert(out_.code_.errors.end(), c.errors.begin(), c.errors.end());
-  if (out_.w_.depth == 0) {
-    for (std::uint32_t e : c.item_ends) out_.code_.item_ends.push_back(at(e - 1) + 1);
+  out_.txt().code.errors.insert(out_.txt().code.errors.end(), c.errors.begin(), c.errors.end());
+  if (at_top) {
+    for (std::uint32_t e : c.item_ends) out_.txt().code.item_ends.push_back(at(e - 1) + 1);
   }
-  out_.w_.depth += other.w_.depth;
-  if (!other.w_.has_second) return;  // one token: the state noted above is the right one
+  out_.txt().w.depth += other.txt().w.depth;
+  if (!other.txt().w.has_second) return;  // one token: the state noted above is the right one
   // Its angle depth counts on from its first token as noted here.
-  const int depth = out_.w_.spacer.angle_depth();
-  out_.w_.spacer = other.w_.spacer;
-  out_.w_.spacer.set_angle_depth(depth + other.w_.spacer.angle_depth() - other.w_.first_angle);
-  out_.w_.last = other.w_.last;
+  const int depth = out_.txt().w.spacer.angle_depth();
+  out_.txt().w.spacer = other.txt().w.spacer;
+  out_.txt().w.spacer.set_angle_depth(depth + other.txt().w.spacer.angle_depth() - other.txt().w.first_angle);
+  out_.txt().w.last = other.txt().w.last;
 }
 
 BakedPlacement CodeWriter::baked(const BakedText& b, int group_base) {
@@ -554,31 +582,31 @@ BakedPlacement CodeWriter::baked_text(const BakedText& b) {
   BakedPlacement p;
   p.start = space_for(b.first);
   p.first_len = b.first_len;
-  out_.code_.text.append(b.text.substr(0, b.first_len));
+  out_.txt().code.text.append(b.text.substr(0, b.first_len));
   noted(b.first, p.start);
   if (!b.has_second) return p;  // the state noted is the one after the text
   if (b.second_depends_on_prev) {
-    if (out_.w_.spacer.space_between(b.first, b.second)) out_.code_.text += ' ';
+    if (out_.txt().w.spacer.space_between(b.first, b.second)) out_.txt().code.text += ' ';
     p.shift = static_cast<std::int64_t>(size()) - static_cast<std::int64_t>(p.start + b.second_begin);
   } else {
     // Spaced as it was printed; offsets stay as they were.
-    out_.code_.text.append(b.text.substr(b.first_len, b.second_begin - b.first_len));
+    out_.txt().code.text.append(b.text.substr(b.first_len, b.second_begin - b.first_len));
   }
   starts(b.second, p.at(b.second_begin));
-  out_.code_.text.append(b.text.substr(b.second_begin));
+  out_.txt().code.text.append(b.text.substr(b.second_begin));
   // The angle depth counts on from the first token as noted here, by what the rest of the text changes.
-  const int depth = out_.w_.spacer.angle_depth() + b.angle_delta - b.first_angle;
-  out_.w_.spacer = b.end;
-  out_.w_.spacer.set_angle_depth(depth);
-  out_.w_.last = b.last;
+  const int depth = out_.txt().w.spacer.angle_depth() + b.angle_delta - b.first_angle;
+  out_.txt().w.spacer = b.end;
+  out_.txt().w.spacer.set_angle_depth(depth);
+  out_.txt().w.last = b.last;
   return p;
 }
 
 void CodeWriter::baked_groups(const BakedText& b, const BakedPlacement& p, int group_base) {
   if (group_base == 0) {
-    for (std::uint32_t e : b.item_ends) out_.code_.item_ends.push_back(p.at(e - 1) + 1);
+    for (std::uint32_t e : b.item_ends) out_.txt().code.item_ends.push_back(p.at(e - 1) + 1);
   }
-  out_.w_.depth += b.group_depth;
+  out_.txt().w.depth += b.group_depth;
 }
 
 // ---- token buffers -----------------------------------------------------------------

@@ -1,11 +1,13 @@
 // Token model: a flat buffer of Rust token trees with position handles, or the source text of generated code.
 #pragma once
 
+#include <compare>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace qv {
@@ -18,30 +20,69 @@ enum class TokenKind : std::uint8_t { Ident, Punct, Literal, Open, Close };
 enum class Delim : std::uint8_t { Paren, Brace, Bracket, None };
 
 /// Text of an identifier or literal: a view into storage of the stream that holds the token.
-class TokenText : public std::string_view {
+/// Reads like a std::string_view (it converts to one); twelve bytes, so that a Token takes 24.
+class TokenText {
  public:
-  using std::string_view::string_view;
-  constexpr TokenText(std::string_view s) : std::string_view(s) {}  // NOLINT: a view of a view
-  operator std::string() const { return std::string(data(), size()); }  // NOLINT: reads like std::string
+  constexpr TokenText() = default;
+  constexpr TokenText(std::string_view s) : data_(s.data()), size_(static_cast<std::uint32_t>(s.size())) {}  // NOLINT
+  constexpr TokenText(const char* s) : TokenText(std::string_view(s)) {}  // NOLINT: as string_view does
+  constexpr TokenText(const char* p, std::size_t n) : data_(p), size_(static_cast<std::uint32_t>(n)) {}
 
-  friend std::string operator+(std::string a, TokenText b) { return a.append(b.data(), b.size()); }
+  constexpr operator std::string_view() const { return {data_, size_}; }  // NOLINT: reads like one
+  operator std::string() const { return std::string(data_, size_); }      // NOLINT: reads like std::string
+  constexpr std::string_view view() const { return {data_, size_}; }
+
+  constexpr const char* data() const { return data_; }
+  constexpr std::size_t size() const { return size_; }
+  constexpr std::size_t length() const { return size_; }
+  constexpr bool empty() const { return size_ == 0; }
+  constexpr const char* begin() const { return data_; }
+  constexpr const char* end() const { return data_ + size_; }
+  constexpr char operator[](std::size_t i) const { return data_[i]; }
+  constexpr char front() const { return data_[0]; }
+  constexpr char back() const { return data_[size_ - 1]; }
+  constexpr std::string_view substr(std::size_t pos, std::size_t n = std::string_view::npos) const {
+    return view().substr(pos, n);
+  }
+  constexpr std::size_t find(std::string_view s, std::size_t pos = 0) const { return view().find(s, pos); }
+  constexpr std::size_t find(char c, std::size_t pos = 0) const { return view().find(c, pos); }
+  constexpr std::size_t rfind(std::string_view s, std::size_t pos = std::string_view::npos) const {
+    return view().rfind(s, pos);
+  }
+  constexpr bool starts_with(std::string_view s) const { return view().starts_with(s); }
+  constexpr bool ends_with(std::string_view s) const { return view().ends_with(s); }
+  constexpr int compare(std::string_view s) const { return view().compare(s); }
+
+  friend constexpr bool operator==(TokenText a, std::string_view b) { return a.view() == b; }
+  friend constexpr auto operator<=>(TokenText a, std::string_view b) { return a.view() <=> b; }
+  friend std::string operator+(std::string a, TokenText b) { return a.append(b.data_, b.size_); }
   friend std::string operator+(TokenText a, std::string_view b) { return std::string(a).append(b); }
-  friend std::string operator+(const char* a, TokenText b) { return std::string(a).append(b.data(), b.size()); }
+  friend std::string operator+(const char* a, TokenText b) { return std::string(a).append(b.data_, b.size_); }
+  /// Writes the text to any stream that takes a string_view.
+  template <class Stream>
+  friend auto operator<<(Stream& out, TokenText t) -> decltype(out << std::string_view()) {
+    return out << t.view();
+  }
+
+ private:
+  const char* data_ = nullptr;
+  std::uint32_t size_ = 0;
 };
 
 /// One token of a flat token-tree buffer. A group is an Open token, its
 /// contents and a Close token; Open::extent counts all three parts, so a
 /// subtree is skipped in O(1) and nothing in the model is recursive.
 struct Token {
-  TokenText text;             ///< Ident name or literal source text, held by the stream.
+  /// Ident name or literal source text, held by the stream (the fields after it share its padding).
+  [[no_unique_address]] TokenText text;
   std::uint32_t extent = 1;   ///< Open: tokens up to and including the matching Close.
   Pos pos = kCallSite;
-  TokenKind kind = TokenKind::Punct;
-  Delim delim = Delim::None;  ///< Open and Close.
-  bool raw = false;           ///< Ident written `r#name`; text holds `name`.
-  bool joint = false;         ///< Punct joined to the punct that follows it.
-  bool from_input = false;    ///< Unmodified token of the macro input, named by pos.
-  char punct = 0;             ///< Punct character.
+  TokenKind kind : 3 = TokenKind::Punct;
+  Delim delim : 2 = Delim::None;  ///< Open and Close.
+  bool raw : 1 = false;           ///< Ident written `r#name`; text holds `name`.
+  bool joint : 1 = false;         ///< Punct joined to the punct that follows it.
+  bool from_input : 1 = false;    ///< Unmodified token of the macro input, named by pos.
+  char punct = 0;                 ///< Punct character.
   /// Ident: TokenClass word bits, kept once spacing has asked (kClassified set); a cache of the text.
   mutable std::uint8_t word = 0;
 
@@ -51,6 +92,8 @@ struct Token {
   bool is_punct(char c) const { return kind == TokenKind::Punct && punct == c; }
   bool is_open(Delim d) const { return kind == TokenKind::Open && delim == d; }
 };
+
+static_assert(sizeof(Token) == 24, "a token is a small record");
 
 /// A read-only window on consecutive tokens; it must hold whole subtrees.
 struct TokenView {
@@ -125,12 +168,14 @@ struct Mark {
   std::uint32_t len = 0;
   Pos pos = kCallSite;
   std::uint32_t count = 0;  ///< Input: number of handles the trees take.
-  Kind kind = Kind::Input;
-  Delim delim = Delim::None;
-  bool joint = false;
-  bool raw = false;
-  bool from_input = false;
+  Kind kind : 3 = Kind::Input;
+  Delim delim : 2 = Delim::None;
+  bool joint : 1 = false;
+  bool raw : 1 = false;
+  bool from_input : 1 = false;
 };
+
+static_assert(sizeof(Mark) == 20, "marks are kept for every positioned token of large outputs");
 
 /// Generated code as source text: what rustc lexes and what quorvec-expand prints,
 /// with marks for the tokens whose positions the text cannot carry.
@@ -142,6 +187,56 @@ struct Code {
   /// Where each top-level item ends (just past its `;` or closing brace), in order.
   std::vector<std::uint32_t> item_ends;
 };
+
+/// The two forms of a TokenStream.
+namespace stream_parts {
+
+/// Chunks that token texts live in; a chunk never moves, so the texts stay put.
+struct TextStore {
+  std::vector<std::unique_ptr<char[]>> chunks;
+  char* free = nullptr;
+  std::size_t left = 0;
+  std::size_t size = 0;  ///< Of the last chunk; the next one is twice as big.
+
+  TextStore() = default;
+  TextStore(TextStore&& o) noexcept { *this = std::move(o); }
+  TextStore& operator=(TextStore&& o) noexcept {
+    chunks = std::move(o.chunks);
+    free = std::exchange(o.free, nullptr);
+    left = std::exchange(o.left, 0);
+    size = std::exchange(o.size, 0);
+    return *this;
+  }
+};
+
+/// The token form: the tokens and the storage of their texts.
+struct Records {
+  std::vector<Token> tokens;
+  TextStore store;
+};
+
+/// Text form: how the text written so far begins and ends, for spacing what comes next
+/// and for spacing it again where it is appended.
+struct Writing {
+  Spacer spacer;
+  TokenClass first;
+  TokenClass second;
+  TokenClass last;
+  bool has_last = false;
+  bool has_second = false;
+  std::uint32_t first_len = 0;     ///< Where the first token's text ends.
+  std::uint32_t second_begin = 0;  ///< Where the second token's text starts.
+  int first_angle = 0;             ///< Angle depth after the first token.
+  int depth = 0;                   ///< Groups open at the end of the text.
+};
+
+/// The text form: the code and how it was written.
+struct Text {
+  Code code;
+  Writing w;
+};
+
+}  // namespace stream_parts
 
 class Template;
 
@@ -165,7 +260,7 @@ class TokenStream {
   TokenView view() const { return {records().data(), records().size()}; }
   operator TokenView() const { return view(); }  // NOLINT: views are cheap
   std::size_t size() const { return records().size(); }
-  bool empty() const { return form_ == Form::Text ? code_.text.empty() && code_.marks.empty() : tokens_.empty(); }
+  bool empty() const { return is_code() ? txt().code.text.empty() && txt().code.marks.empty() : tok().tokens.empty(); }
   const Token& operator[](std::size_t i) const { return records()[i]; }
   /// Makes room for n tokens (of a token stream) and `text_bytes` of their texts.
   void reserve(std::size_t n, std::size_t text_bytes = 0);
@@ -197,9 +292,9 @@ class TokenStream {
   /// Turns the stream into a text stream: what is appended from now on is written as code.
   void write_as_code() { to_text(); }
   /// True when the stream holds generated source text rather than tokens.
-  bool is_code() const { return form_ == Form::Text; }
+  bool is_code() const { return data_.index() == 1; }
   /// The source text of a text stream; nullptr for a token stream.
-  const Code* as_code() const { return form_ == Form::Text ? &code_ : nullptr; }
+  const Code* as_code() const { return is_code() ? &txt().code : nullptr; }
   /// The stream as source text; a token stream is printed into text first.
   const Code& code();
   /// Moves the source text out, leaving the stream empty.
@@ -209,7 +304,6 @@ class TokenStream {
 
  private:
   friend class CodeWriter;
-  enum class Form : std::uint8_t { Tokens, Text };
 
   const std::vector<Token>& records() const;
   void to_tokens();
@@ -219,44 +313,16 @@ class TokenStream {
   /// Appends t, its text copied into this stream.
   void push(const Token& t);
 
-  /// Chunks that token texts live in; a chunk never moves, so the texts stay put.
-  struct TextStore {
-    std::vector<std::unique_ptr<char[]>> chunks;
-    char* free = nullptr;
-    std::size_t left = 0;
-    std::size_t size = 0;  ///< Of the last chunk; the next one is twice as big.
+  /// One form at a time, so that a stream of either kind stays small.
+  using Records = stream_parts::Records;
+  using Text = stream_parts::Text;
+  std::variant<Records, Text> data_;
 
-    TextStore() = default;
-    TextStore(TextStore&& o) noexcept { *this = std::move(o); }
-    TextStore& operator=(TextStore&& o) noexcept {
-      chunks = std::move(o.chunks);
-      free = std::exchange(o.free, nullptr);
-      left = std::exchange(o.left, 0);
-      size = std::exchange(o.size, 0);
-      return *this;
-    }
-  };
-
-  Form form_ = Form::Tokens;
-  std::vector<Token> tokens_;
-  TextStore store_;
-  Code code_;
-  /// Text form: how the text written so far begins and ends, for spacing what comes next
-  /// and for spacing it again where it is appended.
-  struct Writing {
-    Spacer spacer;
-    TokenClass first;
-    TokenClass second;
-    TokenClass last;
-    bool has_last = false;
-    bool has_second = false;
-    std::uint32_t first_len = 0;     ///< Where the first token's text ends.
-    std::uint32_t second_begin = 0;  ///< Where the second token's text starts.
-    int first_angle = 0;             ///< Angle depth after the first token.
-    int depth = 0;                   ///< Groups open at the end of the text.
-  };
-  Writing w_;
-  /// Tokens lexed from code_, built on first read of a text stream.
+  Records& tok() { return *std::get_if<Records>(&data_); }
+  const Records& tok() const { return *std::get_if<Records>(&data_); }
+  Text& txt() { return *std::get_if<Text>(&data_); }
+  const Text& txt() const { return *std::get_if<Text>(&data_); }
+  /// Tokens lexed from the code, built on first read of a text stream.
   mutable std::unique_ptr<TokenStream> lexed_;
 };
 
