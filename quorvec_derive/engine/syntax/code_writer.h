@@ -9,10 +9,11 @@
 
 namespace qv {
 
-/// Text that was printed once and is written many times, such as a piece of a
-/// template: its first two tokens are spaced again against what precedes them.
+/// How text that was printed once and is written many times, such as a piece of a
+/// template, begins and ends: its first two tokens are spaced again against what
+/// precedes them. `item_ends` given with it are the offsets just past the tokens
+/// that end a top-level item when the text starts at top level.
 struct BakedText {
-  std::string_view text;
   TokenClass first;
   std::uint32_t first_len = 0;     ///< Bytes of the first token's text.
   bool has_second = false;
@@ -24,8 +25,6 @@ struct BakedText {
   Spacer end;                      ///< State after the last token.
   int first_angle = 0;             ///< How the first token changed the angle depth, as printed.
   int angle_delta = 0;             ///< How the whole text changes it.
-  /// Offsets just past the tokens that end a top-level item when the text starts at top level.
-  std::span<const std::uint32_t> item_ends;
   int group_depth = 0;             ///< Groups the text leaves open (negative: closes).
 };
 
@@ -56,7 +55,8 @@ class CodeWriter {
   /// The same, with other's text taken over when that saves copying it; other is left unusable.
   void take(TokenStream& other);
   /// Baked text; group_base is the number of groups open where the text it belongs to began.
-  BakedPlacement baked(const BakedText& b, int group_base);
+  BakedPlacement baked(const BakedText& b, std::string_view text, std::span<const std::uint32_t> item_ends,
+                        int group_base);
 
   /// A token written without a mark; returns the offset of its text.
   std::uint32_t plain(const TokenClass& c, std::string_view text);
@@ -79,8 +79,7 @@ class CodeWriter {
   void starts(const TokenClass& c, std::uint32_t at);
   /// Keeps track of open groups and of where top-level items end, for a token just written.
   void nest(const TokenClass& c);
-  BakedPlacement baked_text(const BakedText& b);
-  void baked_groups(const BakedText& b, const BakedPlacement& p, int group_base);
+  BakedPlacement baked_text(const BakedText& b, std::string_view text);
   void leaf(const Token& t, bool marked);
   /// Whether the subtree at i is unmodified input that rustc can get back as it came.
   static bool pristine(TokenView v, std::size_t i);

@@ -1,6 +1,7 @@
 // Quasi-quoting builder: prepares a template once, then writes its text with placeholder values spliced in.
 #include "syntax/quote.h"
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -152,12 +153,11 @@ Template::Template(std::string_view text, Pos pos) : source_(text), pos_(pos) {
 }
 
 void Template::write_piece(CodeWriter& w, const Piece& piece, int group_base, Pos pos,
-                           const std::vector<std::uint32_t>& marked_before) const {
+                           const std::array<std::uint32_t, kMaxPlaceholders + 1>& marked_before) const {
   if (piece.tokens_begin == piece.tokens_end) return;
-  BakedText baked = piece.baked;
-  baked.text = std::string_view(text_).substr(piece.begin, piece.end - piece.begin);
-  baked.item_ends = std::span<const std::uint32_t>(item_ends_).subspan(piece.ends_begin, piece.ends_end - piece.ends_begin);
-  const BakedPlacement at = w.baked(baked, group_base);
+  const std::string_view text = std::string_view(text_).substr(piece.begin, piece.end - piece.begin);
+  const std::span<const std::uint32_t> ends(item_ends_.data() + piece.ends_begin, piece.ends_end - piece.ends_begin);
+  const BakedPlacement at = w.baked(piece.baked, text, ends, group_base);
   // Call-site tokens need no mark, except the delimiters around placeholders that turned out
   // to hold tokens with marks of their own (marked_before[h]: how many placeholders before h do).
   if (pos == kCallSite) {
@@ -199,14 +199,20 @@ void Template::expand_at(TokenStream& out, std::initializer_list<Arg> args, Pos 
     bytes += code != nullptr ? code->text.size() : 8 * (a.stream != nullptr ? a.stream->size() : a.tokens.size());
   }
   w.reserve(bytes);
-  std::vector<std::uint32_t> marked_before(holes_.size() + 1, 0);
-  for (std::size_t h = 0; h < holes_.size(); ++h)
-    marked_before[h + 1] = marked_before[h] + (has_marked_tokens(find_arg(args, holes_[h])) ? 1 : 0);
+  if (holes_.size() > kMaxPlaceholders) internal_stop("quote: a template has more than 32 placeholders");
+  std::array<const Arg*, kMaxPlaceholders> arg_of{};
+  for (std::size_t h = 0; h < holes_.size(); ++h) arg_of[h] = &find_arg(args, holes_[h]);
+  // Only needed when a group around placeholders is to be marked, and then only per placeholder.
+  std::array<std::uint32_t, kMaxPlaceholders + 1> marked_before{};
+  if (!around_.empty()) {
+    for (std::size_t h = 0; h < holes_.size(); ++h)
+      marked_before[h + 1] = marked_before[h] + (has_marked_tokens(*arg_of[h]) ? 1 : 0);
+  }
   const int group_base = w.group_depth();
   for (std::size_t p = 0; p < pieces_.size(); ++p) {
     write_piece(w, pieces_[p], group_base, pos, marked_before);
     if (p == holes_.size()) break;
-    const Arg& arg = find_arg(args, holes_[p]);
+    const Arg& arg = *arg_of[p];
     // Neither side of a placeholder fuses with the other into one operator.
     w.unjoin_last();
     if (arg.stream == nullptr) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <initializer_list>
 #include <string>
@@ -32,6 +33,9 @@ struct Arg {
 /// known. Expanding it writes text; nothing is lexed again.
 class Template {
  public:
+  /// Placeholders a template may have.
+  static constexpr std::size_t kMaxPlaceholders = 32;
+
   /// Prepares the template; its own tokens will carry `pos`. A template that does not lex is an internal stop.
   explicit Template(std::string_view text, Pos pos = kCallSite);
   Template(const Template&) = delete;
@@ -71,7 +75,7 @@ class Template {
   };
 
   void write_piece(CodeWriter& w, const Piece& piece, int group_base, Pos pos,
-                   const std::vector<std::uint32_t>& marked_before) const;
+                   const std::array<std::uint32_t, kMaxPlaceholders + 1>& marked_before) const;
   static void mark_token(CodeWriter& w, const BakedPlacement& at, const TokenInfo& info, Pos pos);
   const Arg& find_arg(std::initializer_list<Arg> args, std::string_view name) const;
 

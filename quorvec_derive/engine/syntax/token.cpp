@@ -572,41 +572,41 @@ void CodeWriter::splice(TokenStream& other, bool take_buffers) {
   out_.txt().w.last = other.txt().w.last;
 }
 
-BakedPlacement CodeWriter::baked(const BakedText& b, int group_base) {
-  const BakedPlacement p = baked_text(b);
-  baked_groups(b, p, group_base);
+BakedPlacement CodeWriter::baked(const BakedText& b, std::string_view text, std::span<const std::uint32_t> item_ends,
+                                 int group_base) {
+  const BakedPlacement p = baked_text(b, text);
+  if (group_base == 0) {
+    for (std::uint32_t e : item_ends) out_.txt().code.item_ends.push_back(p.at(e - 1) + 1);
+  }
+  out_.txt().w.depth += b.group_depth;
   return p;
 }
 
-BakedPlacement CodeWriter::baked_text(const BakedText& b) {
+BakedPlacement CodeWriter::baked_text(const BakedText& b, std::string_view text) {
   BakedPlacement p;
   p.start = space_for(b.first);
   p.first_len = b.first_len;
-  out_.txt().code.text.append(b.text.substr(0, b.first_len));
+  std::string& out = out_.txt().code.text;
+  out.append(text.substr(0, b.first_len));
   noted(b.first, p.start);
   if (!b.has_second) return p;  // the state noted is the one after the text
-  if (b.second_depends_on_prev) {
-    if (out_.txt().w.spacer.space_between(b.first, b.second)) out_.txt().code.text += ' ';
-    p.shift = static_cast<std::int64_t>(size()) - static_cast<std::int64_t>(p.start + b.second_begin);
-  } else {
+  if (!b.second_depends_on_prev) {
     // Spaced as it was printed; offsets stay as they were.
-    out_.txt().code.text.append(b.text.substr(b.first_len, b.second_begin - b.first_len));
+    starts(b.second, p.start + b.second_begin);
+    out.append(text.substr(b.first_len));
+  } else {
+    if (out_.txt().w.spacer.space_between(b.first, b.second)) out += ' ';
+    p.shift = static_cast<std::int64_t>(size()) - static_cast<std::int64_t>(p.start + b.second_begin);
+    starts(b.second, size());
+    out.append(text.substr(b.second_begin));
   }
-  starts(b.second, p.at(b.second_begin));
-  out_.txt().code.text.append(b.text.substr(b.second_begin));
   // The angle depth counts on from the first token as noted here, by what the rest of the text changes.
-  const int depth = out_.txt().w.spacer.angle_depth() + b.angle_delta - b.first_angle;
-  out_.txt().w.spacer = b.end;
-  out_.txt().w.spacer.set_angle_depth(depth);
-  out_.txt().w.last = b.last;
+  stream_parts::Writing& w = out_.txt().w;
+  const int depth = w.spacer.angle_depth() + b.angle_delta - b.first_angle;
+  w.spacer = b.end;
+  w.spacer.set_angle_depth(depth);
+  w.last = b.last;
   return p;
-}
-
-void CodeWriter::baked_groups(const BakedText& b, const BakedPlacement& p, int group_base) {
-  if (group_base == 0) {
-    for (std::uint32_t e : b.item_ends) out_.txt().code.item_ends.push_back(p.at(e - 1) + 1);
-  }
-  out_.txt().w.depth += b.group_depth;
 }
 
 // ---- token buffers -----------------------------------------------------------------
