@@ -106,12 +106,17 @@ Item parsed_companion(const TokenStream& declaration) {
 TokenStream as_ule_impl(TokenView name, TokenView ule_name, const Fields& fields, const std::vector<FieldInfo>& infos) {
   const Template& to_init = "$setter <$T as quorvec::ule::AsULE>::to_unaligned(self.$field)"_rust;
   const Template& from_init = "$setter <$T as quorvec::ule::AsULE>::from_unaligned(unaligned.$field)"_rust;
-  std::vector<TokenStream> to_inits;
-  std::vector<TokenStream> from_inits;
+  // Joined as they are made: a stream per field would cost more than the code it holds.
+  TokenStream to_inits;
+  TokenStream from_inits;
   for (const FieldInfo& f : infos) {
+    if (&f != &infos.front()) {
+      to_inits.punct(",");
+      from_inits.punct(",");
+    }
     TokenStream setter = f.setter();
-    to_inits.push_back(to_init.expanded({{"setter", setter}, {"T", f.type_tokens()}, {"field", f.accessor}}));
-    from_inits.push_back(from_init.expanded({{"setter", setter}, {"T", f.type_tokens()}, {"field", f.accessor}}));
+    to_init.expand(to_inits, {{"setter", setter}, {"T", f.type_tokens()}, {"field", f.accessor}});
+    from_init.expand(from_inits, {{"setter", setter}, {"T", f.type_tokens()}, {"field", f.accessor}});
   }
   return quoted(
       "impl quorvec::ule::AsULE for $Name {"
@@ -125,8 +130,8 @@ TokenStream as_ule_impl(TokenView name, TokenView ule_name, const Fields& fields
       "}"_rust,
       {{"Name", name},
        {"UleName", ule_name},
-       {"ToInits", wrap_field_inits(to_inits, fields)},
-       {"FromInits", wrap_field_inits(from_inits, fields)}});
+       {"ToInits", wrap_field_inits(std::move(to_inits), fields)},
+       {"FromInits", wrap_field_inits(std::move(from_inits), fields)}});
 }
 
 /// Orders companions as the values they stand for, not by their bytes.
@@ -171,7 +176,7 @@ TokenStream make_ule_struct_impl(TokenView name, TokenView ule_name, const Item&
   Item companion = parsed_companion(declaration);
 
   TokenStream out = as_ule_impl(name, ule_name, fields, infos);
-  out.append(declaration);  // the companion as print_item would print it: nothing was removed from it
+  out.append(std::move(declaration));  // the companion as print_item would print it: nothing was removed from it
   out.append(ule::derive_impl(companion));
   if (!attrs.skip_ord) out.append(ord_impls(name, ule_name));
   if (attrs.derive_hash) out.append(hash_impl(ule_name));

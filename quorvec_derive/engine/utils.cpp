@@ -137,10 +137,14 @@ TokenStream semi_for(const Fields& fields) {
 }
 
 TokenStream wrap_field_inits(const std::vector<TokenStream>& parts, const Fields& fields) {
+  return wrap_field_inits(join_all(parts, ","), fields);
+}
+
+TokenStream wrap_field_inits(TokenStream joined, const Fields& fields) {
   if (fields.style == FieldsStyle::Unit)
     internal_stop("internal error: entered unreachable code: #[make_(var)ule] should have already checked that there are fields");
   TokenStream out;
-  out.group(fields.style == FieldsStyle::Named ? Delim::Brace : Delim::Paren, join_all(parts, ","));
+  out.group(fields.style == FieldsStyle::Named ? Delim::Brace : Delim::Paren, std::move(joined));
   return out;
 }
 

@@ -76,6 +76,8 @@ TokenStream repr_for(const Fields& fields);
 TokenStream semi_for(const Fields& fields);
 /// `{ a, b }` for named fields, `( a, b )` for positional ones; stops on a unit struct.
 TokenStream wrap_field_inits(const std::vector<TokenStream>& parts, const Fields& fields);
+/// The same for parts already joined with `,`.
+TokenStream wrap_field_inits(TokenStream joined, const Fields& fields);
 
 /// True when the item declares any type, lifetime or const parameter.
 bool has_generic_params(const Item& item);

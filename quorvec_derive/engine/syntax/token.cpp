@@ -259,6 +259,16 @@ void TokenStream::append(const TokenStream& s) {
   }
 }
 
+void TokenStream::append(TokenStream&& s) {
+  if (&s == this || !s.is_code()) {
+    append(static_cast<const TokenStream&>(s));
+  } else if (!is_code() && tok().tokens.empty()) {
+    *this = std::move(s);
+  } else {
+    CodeWriter(*this).take(s);
+  }
+}
+
 void TokenStream::ident(std::string_view name, Pos pos, bool raw) {
   Token t;
   t.kind = TokenKind::Ident;
@@ -329,6 +339,12 @@ void TokenStream::group(Delim d, TokenView inner, Pos pos) {
 void TokenStream::group(Delim d, const TokenStream& inner, Pos pos) {
   std::size_t h = open_group(d, pos);
   append(inner);
+  close_group(h);
+}
+
+void TokenStream::group(Delim d, TokenStream&& inner, Pos pos) {
+  std::size_t h = open_group(d, pos);
+  append(std::move(inner));
   close_group(h);
 }
 

@@ -269,6 +269,8 @@ class TokenStream {
   void append(TokenView v);
   void append(const Token& t);
   void append(const TokenStream& s);
+  /// Appends s, taking over its text where that saves copying a large one.
+  void append(TokenStream&& s);
 
   void ident(std::string_view name, Pos pos = kCallSite, bool raw = false);
   /// Appends a run of punctuation such as `::` or `->`: all but the last joint.
@@ -284,6 +286,7 @@ class TokenStream {
   /// Appends `d( inner )` as one group.
   void group(Delim d, TokenView inner, Pos pos = kCallSite);
   void group(Delim d, const TokenStream& inner, Pos pos = kCallSite);
+  void group(Delim d, TokenStream&& inner, Pos pos = kCallSite);
 
   /// The tokens, for editing in place; a text stream becomes a token stream.
   std::vector<Token>& raw_tokens();
