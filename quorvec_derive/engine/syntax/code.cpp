@@ -72,19 +72,21 @@ TokenStream tokens_of_code(const Code& code, std::uint32_t begin, std::uint32_t 
   // An invisible group's end takes no text: at the part's end, it is the part's.
   while (last != code.marks.end() && last->offset == end && last->len == 0 && last->kind == Mark::Kind::Close) ++last;
   const std::span<const Mark> marks(first, last);
-  const bool invisible_groups = std::any_of(marks.begin(), marks.end(), [](const Mark& m) {
-    return (m.kind == Mark::Kind::Open || m.kind == Mark::Kind::Close) && m.delim == Delim::None;
+  // Invisible delimiters have no text to lex, and a literal such as `-1` (which macros make
+  // from negative numbers) lexes as two tokens: with either, the tokens are put together anew.
+  const bool rebuild = std::any_of(marks.begin(), marks.end(), [&](const Mark& m) {
+    const bool invisible = (m.kind == Mark::Kind::Open || m.kind == Mark::Kind::Close) && m.delim == Delim::None;
+    return invisible || (m.kind == Mark::Kind::Literal && code.text[m.offset] == '-');
   });
-  // Invisible delimiters have no text to lex: they go in between the lexed tokens.
   std::vector<Token> merged;
-  if (invisible_groups) merged.reserve(tokens.size() + code.marks.size());
+  if (rebuild) merged.reserve(tokens.size() + code.marks.size());
   std::size_t j = 0;  // next lexed token
   auto keep_until = [&](std::uint32_t offset) {
     for (; j < tokens.size() && offsets[j] < offset; ++j)
-      if (invisible_groups) merged.push_back(tokens[j]);
+      if (rebuild) merged.push_back(tokens[j]);
   };
   auto place = [&](const Token& t) {
-    if (invisible_groups) merged.push_back(t);
+    if (rebuild) merged.push_back(t);
   };
   for (const Mark& m : marks) {
     keep_until(m.offset);
@@ -106,10 +108,17 @@ TokenStream tokens_of_code(const Code& code, std::uint32_t begin, std::uint32_t 
     t.pos = m.pos;
     t.from_input = m.from_input;
     if (t.kind == TokenKind::Punct) t.joint = m.joint;
+    if (m.kind == Mark::Kind::Literal && j < tokens.size() && offsets[j] < m.offset + m.len) {
+      // The `-` lexed apart: the literal is the mark's whole text.
+      t.kind = TokenKind::Literal;
+      t.text = TokenText(code.text.data() + m.offset, m.len);
+      t.text = out.keep_text(t.text);
+      while (j < tokens.size() && offsets[j] < m.offset + m.len) ++j;
+    }
     place(t);
   }
   keep_until(end);
-  if (invisible_groups) tokens = std::move(merged);  // the texts stay in out's storage
+  if (rebuild) tokens = std::move(merged);  // the texts stay in out's storage
   fix_extents(tokens);
   return out;
 }

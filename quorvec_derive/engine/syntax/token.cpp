@@ -480,6 +480,7 @@ bool CodeWriter::pristine(TokenView v, std::size_t i) {
     if (u.kind == TokenKind::Close) continue;  // takes a handle, shares its group's position
     if (!u.from_input || u.pos != expect) return false;
     if (u.kind == TokenKind::Open && u.delim == Delim::None) return false;  // no text to carry it
+    if (u.kind == TokenKind::Literal && u.text.starts_with("-")) return false;  // lexes as two tokens
   }
   return true;
 }

@@ -304,6 +304,8 @@ class TokenStream {
   Code take_code();
   /// Records an error invocation written at the end of the stream (for compile_error).
   void note_error(std::string message, Pos pos);
+  /// Stores s in this token stream's own storage; the stored copy lives as long as the stream.
+  TokenText keep_text(std::string_view s) { return keep(s); }
 
  private:
   friend class CodeWriter;

@@ -1,0 +1,130 @@
+// Generated code as text: tokens and positions survive the trip through the text, spacing
+// matches the printer, top-level items, arguments taken over, and streams owning their texts.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support.h"
+#include "syntax/code_writer.h"
+#include "syntax/quote.h"
+
+namespace qv {
+namespace {
+
+/// Every field of every token, positions and input marks included.
+std::string dump(TokenView v) {
+  std::string out;
+  for (const Token& t : v) {
+    out += test::shape(TokenView{&t, 1});
+    if (t.kind == TokenKind::Punct && t.joint) out += "~";
+    if (t.kind == TokenKind::Open) out += "/" + std::to_string(t.extent);
+    out += "@" + std::to_string(t.pos) + (t.from_input ? "i" : "") + " ";
+  }
+  return out;
+}
+
+/// Tokens written as code, then read back from it.
+TokenStream through_code(TokenView v) {
+  TokenStream code;
+  code.write_as_code();
+  code.append(v);
+  return tokens_of_code(*code.as_code());
+}
+
+TEST(Code, InputTokensComeBackFromTheTextWithTheirPositions) {
+  const char* rows[] = {
+      "#[repr(C, packed)] pub struct S { a: [u8; 4], b: <u32 as Tr>::X }",
+      "impl<'a> T<'a> for &'a mut r#type where Self: Copy {}",
+      "#[doc = r\" Docs.\"] fn f() -> Vec<Vec<u8>> { x >>= 1; a::b::<C>() }",
+      "m!{ \"s\" b'c' 1.5e3f64 0x1F } 'x' ..= ;",
+  };
+  for (const char* src : rows) {
+    SourceMap map;
+    TokenStream in = test::tokens_of(src, &map);
+    EXPECT_EQ(dump(through_code(in)), dump(in)) << src;
+  }
+}
+
+TEST(Code, ShapesTextCannotCarryComeBackToo) {
+  SourceMap map;
+  TokenStream in = test::tokens_of("struct S { a: u8, b: u16 }", &map);
+  // What macros hand over besides source: an invisible group and a negative literal.
+  TokenStream made;
+  made.append(in.view().sub(0, 2));
+  std::size_t g = made.open_group(Delim::None, 40);
+  made.raw_tokens()[g].from_input = true;
+  made.literal("-1", 41);
+  made.raw_tokens().back().from_input = true;
+  made.close_group(g);
+  // A group that lost a field is no longer the input's.
+  made.append(copy_without(in.view().sub(2, in.size()), {{4, 8}}));
+  EXPECT_EQ(dump(through_code(made)), dump(made));
+}
+
+TEST(Code, PositionedCallSiteTokensKeepTheirPositions) {
+  SourceMap map;
+  TokenStream name = test::tokens_of("Foo", &map);
+  TokenStream made;
+  made.ident("SIZE_0", 9);
+  TokenStream out = quoted("impl $N { const $S: usize = 0; }", {{"N", name}, {"S", made}});
+  quote(out, "::core::compile_error! { \"x\" }"_rust, {}, 5);
+  const std::string got = dump(out.view());
+  EXPECT_NE(got.find("Foo@1i"), std::string::npos) << got;
+  EXPECT_NE(got.find("SIZE_0@9 "), std::string::npos) << got;
+  EXPECT_NE(got.find(":~@5 :@5 core@5"), std::string::npos) << got;
+  EXPECT_NE(got.find("impl@0 "), std::string::npos) << got;
+}
+
+TEST(Code, TextIsSpacedAsThePrinterSpacesItsTokens) {
+  SourceMap map;
+  TokenStream ty = test::tokens_of("<u32 as quorvec::ule::AsULE>::ULE", &map);
+  TokenStream name = test::tokens_of("Foo", &map);
+  TokenStream lengths = quoted("$T::len(), <str as E<str>>::len(&*self.a,)", {{"T", ty}});
+  const TokenStream rows[] = {
+      quoted("unsafe impl quorvec::ule::ULE for $N { fn f(b: &[u8]) -> Result<(), E> { Ok(()) } }", {{"N", name}}),
+      quoted("const S: usize = ::core::mem::size_of::<$T>(); <$T as X>::f(bytes)?;", {{"T", ty}}),
+      quoted("M::<3usize, I> ::compute_encoded_len_for([$L])", {{"L", lengths}}),
+      quoted("if *byte < $N || *byte > $N { return Err(e) } debug_assert_eq!($N, S);", {{"N", name}}),
+  };
+  for (const TokenStream& out : rows) EXPECT_EQ(print(out), print(out.view()));
+}
+
+TEST(Code, TopLevelItemsEndAtTheirSemicolonOrBrace) {
+  TokenStream body = quoted("fn f() { let x = 1; }");
+  TokenStream out = quoted("const A: [u8; 2] = [0; 2]; impl X { $B } struct S;", {{"B", body}});
+  out.append(quoted("struct T(u8);"));
+  const Code& code = *out.as_code();
+  std::vector<std::string> items;
+  std::uint32_t at = 0;
+  for (std::uint32_t end : code.item_ends) {
+    items.push_back(print(tokens_of_code(code, at, end)));
+    at = end;
+  }
+  EXPECT_EQ(items, (std::vector<std::string>{"const A: [u8; 2] = [0; 2];", "impl X { fn f() { let x = 1; } }",
+                                             "struct S;", "struct T(u8);"}));
+}
+
+TEST(Code, ArgumentsPassedOnTakeTheirTextOverOnlyAtTheirLastUse) {
+  TokenStream big;
+  for (int i = 0; i < 3000; ++i) quote(big, "let x = y + 1;");
+  const std::string expected = print(quoted("fn f() { $B } fn g() { $B }", {{"B", big}}));
+  TokenStream moved = big;
+  TokenStream out = quoted("fn f() { $B } fn g() { $B }", {{"B", std::move(moved)}});
+  EXPECT_EQ(print(out), expected);
+  EXPECT_TRUE(same_tokens(out, test::tokens_of(expected)));
+}
+
+TEST(TokenStream, StreamsOwnTheTextsOfTheirTokens) {
+  auto lexed = std::make_unique<TokenStream>(test::tokens_of(std::string("alpha beta \"gamma\"")));
+  TokenStream copy = *lexed;
+  TokenStream appended;
+  appended.append(lexed->view());
+  lexed.reset();
+  EXPECT_EQ(test::shape(copy), "alpha beta \"gamma\"");
+  EXPECT_EQ(test::shape(appended), "alpha beta \"gamma\"");
+}
+
+}  // namespace
+}  // namespace qv
