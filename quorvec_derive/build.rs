@@ -524,7 +524,7 @@ fn plan_units(sources: Vec<Source>, count: usize) -> Vec<Vec<Source>> {
 fn index_of_extreme(values: impl Iterator<Item = u64>, better: fn(u64, u64) -> bool) -> usize {
     let mut best: Option<(usize, u64)> = None;
     for (index, value) in values.enumerate() {
-        if best.map_or(true, |(_, b)| better(value, b)) {
+        if best.is_none_or(|(_, b)| better(value, b)) {
             best = Some((index, value));
         }
     }
