@@ -112,8 +112,8 @@ Result<FieldSplit> split_fields(const Item& item, const std::vector<std::optiona
   return split;
 }
 
-/// `#[repr(..)] .. struct ⟨Companion⟩ { sized.., unsized }`, parsed back into an item.
-Item companion_struct(TokenView strukt, TokenView companion, const Item& item, const std::vector<FieldInfo>& sized,
+/// `#[repr(..)] .. struct ⟨Companion⟩ { sized.., unsized }`, as written out.
+TokenStream companion_struct(TokenView strukt, TokenView companion, const Item& item, const std::vector<FieldInfo>& sized,
                       const UnsizedFields& unsized) {
   std::vector<TokenStream> declarations = make_ule_fields(sized);
   declarations.push_back(quoted("$vis $setter $ty"_rust, {{"vis", unsized.varule_vis()},
@@ -135,7 +135,12 @@ Item companion_struct(TokenView strukt, TokenView companion, const Item& item, c
        {"Companion", companion},
        {"Body", wrap_field_inits(declarations, item.fields)},
        {"Semi", semi_for(item.fields)}});
-  Result<Item> parsed = parse_item(std::move(declaration));
+  return declaration;
+}
+
+/// The companion declaration read back as an item, for the derive that validates it.
+Item parsed_companion(const TokenStream& declaration) {
+  Result<Item> parsed = parse_item(declaration);
   if (!parsed) internal_stop("make_varule: the companion declaration does not parse: " + parsed.error().message);
   return std::move(parsed.value());
 }
@@ -146,17 +151,18 @@ TokenStream generate(TokenView companion, const Item& item, const std::vector<Fi
   TokenView strukt = item.view({item.name, item.name + 1});
   std::optional<TokenView> lifetime = lifetime_of(item);
   TokenStream lifetime_params = lifetime ? quoted("<$lt>"_rust, {{"lt", *lifetime}}) : TokenStream();
-  Item declaration = companion_struct(strukt, companion, item, sized, unsized);
+  TokenStream declaration = companion_struct(strukt, companion, item, sized, unsized);
+  const Item parsed = parsed_companion(declaration);
   const CompanionNames names{strukt, companion};
 
   TokenStream out = print_item(item);
-  out.append(print_item(declaration));
+  out.append(std::move(declaration));  // as print_item would print it: nothing was removed from it
   if (std::optional<TokenStream> getters = unsized.maybe_multi_getters())
     quote(out, "impl $Companion { $getters }"_rust, {{"Companion", companion}, {"getters", *getters}});
   out.append(make_encode_impl(sized, unsized, strukt, companion, lifetime_params));
   out.append(make_qf_and_from_impl(sized, unsized, item.fields, strukt, companion, lifetime,
                                    printed_item_pos(item), attrs.skip_from));
-  out.append(varule::derive_impl(declaration, unsized.varule_validator()));
+  out.append(varule::derive_impl(parsed, unsized.varule_validator()));
   out.append(make_ord_impls(names, attrs.skip_ord));
   out.append(make_eq_impls(names));
   out.append(make_quormapkv_impl(names, attrs.skip_quormapkv));

@@ -174,7 +174,7 @@ TokenStream UnsizedFieldKind::encodeable_ty() const {
   return tag == Tag::Custom ? type_tokens_at(*item, type) : varule_ty();
 }
 
-TokenStream UnsizedFieldKind::encodeable_value(TokenView value) const {
+TokenStream UnsizedFieldKind::encodeable_value(const TokenStream& value) const {
   // A custom type encodes itself; every other kind derefs to its VarULE type.
   return tag == Tag::Custom ? quoted("&$v"_rust, {{"v", value}}) : quoted("&*$v"_rust, {{"v", value}});
 }

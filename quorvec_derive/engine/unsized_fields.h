@@ -55,7 +55,7 @@ struct UnsizedFieldKind {
   /// The type whose `EncodeAsVarULE` writes the field.
   TokenStream encodeable_ty() const;
   /// The borrow of `value` that the encoder takes.
-  TokenStream encodeable_value(TokenView value) const;
+  TokenStream encodeable_value(const TokenStream& value) const;
   /// True when the field can be rebuilt by borrowing from the companion.
   bool has_qf() const;
   std::string debug() const;

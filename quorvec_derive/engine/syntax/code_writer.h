@@ -60,14 +60,14 @@ class CodeWriter {
 
   /// A token written without a mark; returns the offset of its text.
   std::uint32_t plain(const TokenClass& c, std::string_view text);
-  void mark(const Mark& m) { out_.txt().code.marks.push_back(m); }
-  int group_depth() const { return out_.txt().w.depth; }
+  void mark(const Mark& m) { t_.code.marks.push_back(m); }
+  int group_depth() const { return t_.w.depth; }
   /// Makes room for `bytes` more text.
-  void reserve(std::size_t bytes) { out_.txt().code.text.reserve(out_.txt().code.text.size() + bytes); }
+  void reserve(std::size_t bytes) { t_.code.text.reserve(t_.code.text.size() + bytes); }
   /// Makes the last token, if a punct, stand alone: nothing written next joins it.
   void unjoin_last();
-  int angle_depth() const { return out_.txt().w.spacer.angle_depth(); }
-  std::uint32_t size() const { return static_cast<std::uint32_t>(out_.txt().code.text.size()); }
+  int angle_depth() const { return t_.w.spacer.angle_depth(); }
+  std::uint32_t size() const { return static_cast<std::uint32_t>(t_.code.text.size()); }
 
  private:
   /// The space before a token of class c, if one is due; returns where the token starts.
@@ -84,7 +84,10 @@ class CodeWriter {
   /// Whether the subtree at i is unmodified input that rustc can get back as it came.
   static bool pristine(TokenView v, std::size_t i);
 
-  TokenStream& out_;
+  /// Makes out a text stream ready for writing and returns its text.
+  static stream_parts::Text& text_of(TokenStream& out);
+
+  stream_parts::Text& t_;  ///< Of the stream written to.
 };
 
 /// The text of a token as the printer writes it (`r#` for raw identifiers; nothing for invisible delimiters).

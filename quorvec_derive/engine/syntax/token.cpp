@@ -193,7 +193,7 @@ TokenText TokenStream::keep(std::string_view s) {
   if (s.size() > store.left) {
     const std::size_t grown = store.chunks.empty() ? 64 : 2 * store.size;
     store.size = std::max(grown, s.size());
-    store.chunks.push_back(std::make_unique<char[]>(store.size));
+    store.chunks.emplace_back(new char[store.size]);  // filled as texts are kept
     store.free = store.chunks.back().get();
     store.left = store.size;
   }
@@ -216,7 +216,7 @@ void TokenStream::reserve(std::size_t n, std::size_t text_bytes) {
   stream_parts::TextStore& store = tok().store;
   if (text_bytes > store.left) {
     store.size = text_bytes;
-    store.chunks.push_back(std::make_unique<char[]>(store.size));
+    store.chunks.emplace_back(new char[store.size]);  // filled as texts are kept
     store.free = store.chunks.back().get();
     store.left = store.size;
   }
@@ -373,56 +373,59 @@ void TokenStream::note_error(std::string message, Pos pos) {
 
 // ---- writing code ----------------------------------------------------------------
 
-CodeWriter::CodeWriter(TokenStream& out) : out_(out) {
-  out_.to_text();
-  out_.lexed_.reset();
+stream_parts::Text& CodeWriter::text_of(TokenStream& out) {
+  out.to_text();
+  out.lexed_.reset();
+  return out.txt();
 }
 
+CodeWriter::CodeWriter(TokenStream& out) : t_(text_of(out)) {}
+
 std::uint32_t CodeWriter::space_for(const TokenClass& c) {
-  if (out_.txt().w.has_last && out_.txt().w.spacer.space_between(out_.txt().w.last, c)) out_.txt().code.text += ' ';
+  if (t_.w.has_last && t_.w.spacer.space_between(t_.w.last, c)) t_.code.text += ' ';
   return size();
 }
 
 void CodeWriter::nest(const TokenClass& c) {
   if (c.kind == TokenKind::Open) {
-    ++out_.txt().w.depth;
+    ++t_.w.depth;
     return;
   }
-  if (c.kind == TokenKind::Close) --out_.txt().w.depth;
+  if (c.kind == TokenKind::Close) --t_.w.depth;
   const bool ends_item = c.is_punct(';') || (c.kind == TokenKind::Close && c.delim == Delim::Brace);
-  if (ends_item && out_.txt().w.depth == 0) out_.txt().code.item_ends.push_back(size());
+  if (ends_item && t_.w.depth == 0) t_.code.item_ends.push_back(size());
 }
 
 void CodeWriter::noted(const TokenClass& c, std::uint32_t at) {
-  out_.txt().w.spacer.note(c, out_.txt().w.has_last ? &out_.txt().w.last : &kFragmentStart);
-  if (!out_.txt().w.has_last) out_.txt().w.first_angle = out_.txt().w.spacer.angle_depth();
+  t_.w.spacer.note(c, t_.w.has_last ? &t_.w.last : &kFragmentStart);
+  if (!t_.w.has_last) t_.w.first_angle = t_.w.spacer.angle_depth();
   starts(c, at);
-  out_.txt().w.last = c;
+  t_.w.last = c;
 }
 
 void CodeWriter::starts(const TokenClass& c, std::uint32_t at) {
-  if (!out_.txt().w.has_last) {
-    out_.txt().w.first = c;
-    out_.txt().w.first_len = size();  // the first token starts the text and was just written
-    out_.txt().w.has_last = true;
-  } else if (!out_.txt().w.has_second) {
-    out_.txt().w.has_second = true;
-    out_.txt().w.second = c;
-    out_.txt().w.second_begin = at;
+  if (!t_.w.has_last) {
+    t_.w.first = c;
+    t_.w.first_len = size();  // the first token starts the text and was just written
+    t_.w.has_last = true;
+  } else if (!t_.w.has_second) {
+    t_.w.has_second = true;
+    t_.w.second = c;
+    t_.w.second_begin = at;
   }
 }
 
 std::uint32_t CodeWriter::plain(const TokenClass& c, std::string_view text) {
   std::uint32_t at = space_for(c);
-  out_.txt().code.text += text;
+  t_.code.text += text;
   noted(c, at);
   return at;
 }
 
 void CodeWriter::unjoin_last() {
-  if (!out_.txt().w.has_last || out_.txt().w.last.kind != TokenKind::Punct) return;
-  out_.txt().w.last.joint = false;
-  std::vector<Mark>& marks = out_.txt().code.marks;
+  if (!t_.w.has_last || t_.w.last.kind != TokenKind::Punct) return;
+  t_.w.last.joint = false;
+  std::vector<Mark>& marks = t_.code.marks;
   if (!marks.empty() && marks.back().kind == Mark::Kind::Punct && marks.back().offset + marks.back().len == size())
     marks.back().joint = false;
 }
@@ -430,7 +433,7 @@ void CodeWriter::unjoin_last() {
 void CodeWriter::leaf(const Token& t, bool marked) {
   const TokenClass c = TokenClass::of(t);
   const std::uint32_t at = space_for(c);
-  append_token_text(out_.txt().code.text, t);
+  append_token_text(t_.code.text, t);
   noted(c, at);
   nest(c);
   if (!marked) return;
@@ -460,13 +463,13 @@ void CodeWriter::token(const Token& t) {
   if (t.delim == Delim::None) {  // prints nothing; spacing looks through it
     m.offset = size();
     mark(m);
-    out_.txt().w.depth += t.kind == TokenKind::Open ? 1 : -1;
+    t_.w.depth += t.kind == TokenKind::Open ? 1 : -1;
     return;
   }
   const TokenClass c = TokenClass::of(t);
   m.offset = space_for(c);
   m.len = 1;
-  append_token_text(out_.txt().code.text, t);
+  append_token_text(t_.code.text, t);
   noted(c, m.offset);
   mark(m);
   nest(c);
@@ -502,16 +505,16 @@ void CodeWriter::tokens(TokenView v) {
       const TokenClass c = TokenClass::of(v[k]);
       const std::uint32_t at = space_for(c);
       if (k == i) start = at;
-      append_token_text(out_.txt().code.text, v[k]);
+      append_token_text(t_.code.text, v[k]);
       noted(c, at);
       nest(c);
     }
     const auto count = static_cast<std::uint32_t>(end - i);
-    std::vector<Mark>& marks = out_.txt().code.marks;
+    std::vector<Mark>& marks = t_.code.marks;
     if (!marks.empty()) {
       Mark& run = marks.back();
       const std::uint32_t run_end = run.offset + run.len;
-      const bool adjacent = start == run_end || (start == run_end + 1 && out_.txt().code.text[run_end] == ' ');
+      const bool adjacent = start == run_end || (start == run_end + 1 && t_.code.text[run_end] == ' ');
       if (run.kind == Mark::Kind::Input && adjacent && run.pos + run.count == t.pos) {
         run.len = size() - run.offset;
         run.count += count;
@@ -539,63 +542,64 @@ void CodeWriter::take(TokenStream& other) {
 }
 
 void CodeWriter::splice(TokenStream& other, bool take_buffers) {
-  Code& c = other.txt().code;
+  stream_parts::Text& o = other.txt();
+  Code& c = o.code;
   std::uint32_t base = size();
   std::int64_t shift = 0;  // added to the offsets of other's text from its second token on
   std::uint32_t first_end = 0;
   std::size_t used = 0;    // bytes of other's text written so far
-  if (other.txt().w.has_last) {
+  if (o.w.has_last) {
     // Its first two tokens are spaced again, after what precedes them here.
-    base = space_for(other.txt().w.first);
-    first_end = other.txt().w.first_len;
-    out_.txt().code.text.append(c.text, 0, first_end);
+    base = space_for(o.w.first);
+    first_end = o.w.first_len;
+    t_.code.text.append(c.text, 0, first_end);
     used = first_end;
-    noted(other.txt().w.first, base);
-    if (other.txt().w.has_second) {
-      if (out_.txt().w.spacer.space_between(other.txt().w.first, other.txt().w.second)) out_.txt().code.text += ' ';
-      shift = static_cast<std::int64_t>(size()) - (static_cast<std::int64_t>(base) + other.txt().w.second_begin);
-      starts(other.txt().w.second, size());
-      used = other.txt().w.second_begin;
+    noted(o.w.first, base);
+    if (o.w.has_second) {
+      if (t_.w.spacer.space_between(o.w.first, o.w.second)) t_.code.text += ' ';
+      shift = static_cast<std::int64_t>(size()) - (static_cast<std::int64_t>(base) + o.w.second_begin);
+      starts(o.w.second, size());
+      used = o.w.second_begin;
     }
   }
   auto at = [&](std::uint32_t x) {
     return static_cast<std::uint32_t>(x < first_end ? base + x : static_cast<std::int64_t>(base) + x + shift);
   };
-  const bool at_top = out_.txt().w.depth == 0;
+  const bool at_top = t_.w.depth == 0;
   if (take_buffers) {
-    c.text.replace(0, used, out_.txt().code.text);
-    out_.txt().code.text = std::move(c.text);
+    c.text.replace(0, used, t_.code.text);
+    t_.code.text = std::move(c.text);
     for (Mark& m : c.marks) m.offset = at(m.offset);
-    c.marks.insert(c.marks.begin(), out_.txt().code.marks.begin(), out_.txt().code.marks.end());
-    out_.txt().code.marks = std::move(c.marks);
+    c.marks.insert(c.marks.begin(), t_.code.marks.begin(), t_.code.marks.end());
+    t_.code.marks = std::move(c.marks);
   } else {
-    out_.txt().code.text.append(c.text, used, std::string::npos);
-    out_.txt().code.marks.reserve(out_.txt().code.marks.size() + c.marks.size());
+    t_.code.text.append(c.text, used, std::string::npos);
+    t_.code.marks.reserve(t_.code.marks.size() + c.marks.size());
     for (Mark m : c.marks) {
       m.offset = at(m.offset);
-      out_.txt().code.marks.push_back(m);
+      t_.code.marks.push_back(m);
     }
   }
-  out_.txt().code.errors.insert(out_.txt().code.errors.end(), c.errors.begin(), c.errors.end());
+  t_.code.errors.insert(t_.code.errors.end(), c.errors.begin(), c.errors.end());
   if (at_top) {
-    for (std::uint32_t e : c.item_ends) out_.txt().code.item_ends.push_back(at(e - 1) + 1);
+    for (std::uint32_t e : c.item_ends) t_.code.item_ends.push_back(at(e - 1) + 1);
   }
-  out_.txt().w.depth += other.txt().w.depth;
-  if (!other.txt().w.has_second) return;  // one token: the state noted above is the right one
+  t_.w.depth += o.w.depth;
+  if (!o.w.has_second) return;  // one token: the state noted above is the right one
   // Its angle depth counts on from its first token as noted here.
-  const int depth = out_.txt().w.spacer.angle_depth();
-  out_.txt().w.spacer = other.txt().w.spacer;
-  out_.txt().w.spacer.set_angle_depth(depth + other.txt().w.spacer.angle_depth() - other.txt().w.first_angle);
-  out_.txt().w.last = other.txt().w.last;
+  const int depth = t_.w.spacer.angle_depth();
+  t_.w.spacer = o.w.spacer;
+  t_.w.spacer.set_angle_depth(depth + o.w.spacer.angle_depth() - o.w.first_angle);
+  t_.w.last = o.w.last;
 }
 
 BakedPlacement CodeWriter::baked(const BakedText& b, std::string_view text, std::span<const std::uint32_t> item_ends,
                                  int group_base) {
   const BakedPlacement p = baked_text(b, text);
   if (group_base == 0) {
-    for (std::uint32_t e : item_ends) out_.txt().code.item_ends.push_back(p.at(e - 1) + 1);
+    for (std::uint32_t e : item_ends) t_.code.item_ends.push_back(p.at(e - 1) + 1);
   }
-  out_.txt().w.depth += b.group_depth;
+  t_.w.depth += b.group_depth;
   return p;
 }
 
@@ -603,7 +607,7 @@ BakedPlacement CodeWriter::baked_text(const BakedText& b, std::string_view text)
   BakedPlacement p;
   p.start = space_for(b.first);
   p.first_len = b.first_len;
-  std::string& out = out_.txt().code.text;
+  std::string& out = t_.code.text;
   out.append(text.substr(0, b.first_len));
   noted(b.first, p.start);
   if (!b.has_second) return p;  // the state noted is the one after the text
@@ -612,13 +616,13 @@ BakedPlacement CodeWriter::baked_text(const BakedText& b, std::string_view text)
     starts(b.second, p.start + b.second_begin);
     out.append(text.substr(b.first_len));
   } else {
-    if (out_.txt().w.spacer.space_between(b.first, b.second)) out += ' ';
+    if (t_.w.spacer.space_between(b.first, b.second)) out += ' ';
     p.shift = static_cast<std::int64_t>(size()) - static_cast<std::int64_t>(p.start + b.second_begin);
     starts(b.second, size());
     out.append(text.substr(b.second_begin));
   }
   // The angle depth counts on from the first token as noted here, by what the rest of the text changes.
-  stream_parts::Writing& w = out_.txt().w;
+  stream_parts::Writing& w = t_.w;
   const int depth = w.spacer.angle_depth() + b.angle_delta - b.first_angle;
   w.spacer = b.end;
   w.spacer.set_angle_depth(depth);
