@@ -89,6 +89,9 @@ constexpr const char* kMakeUleStruct =
 constexpr const char* kMakeUleEnum =
     "#[derive(Copy, Clone, Debug, PartialEq, Eq, PartialOrd, Ord)]\n#[repr(u8)]\npub enum Level {\n"
     "    Low = 0,\n    Mid = 1,\n    High = 2,\n}\n";
+constexpr const char* kMakeVarUleStruct =
+    "#[derive(Clone, Debug, PartialEq, Eq, PartialOrd, Ord)]\npub struct Entry<'a> {\n"
+    "    pub key: u16,\n    pub word: Cow<'a, str>,\n    pub counts: QuorVec<'a, u32>,\n    pub note: &'a str,\n}\n";
 
 void run_calls(benchmark::State& state, Call call) {
   for (auto _ : state) call.run();
@@ -99,12 +102,15 @@ void BM_UleDerive(benchmark::State& state) { run_calls(state, Call(QV_ULE_DERIVE
 void BM_VarUleDerive(benchmark::State& state) { run_calls(state, Call(QV_VARULE_DERIVE, "", kVarUleStruct)); }
 void BM_MakeUleStruct(benchmark::State& state) { run_calls(state, Call(QV_MAKE_ULE, "DateULE", kMakeUleStruct)); }
 void BM_MakeUleEnum(benchmark::State& state) { run_calls(state, Call(QV_MAKE_ULE, "LevelULE", kMakeUleEnum)); }
-// #[make_varule] gets its row here once its generator is on main.
+void BM_MakeVarUleStruct(benchmark::State& state) {
+  run_calls(state, Call(QV_MAKE_VARULE, "EntryULE", kMakeVarUleStruct));
+}
 
 BENCHMARK(BM_UleDerive);
 BENCHMARK(BM_VarUleDerive);
 BENCHMARK(BM_MakeUleStruct);
 BENCHMARK(BM_MakeUleEnum);
+BENCHMARK(BM_MakeVarUleStruct);
 
 /// `#[repr(C, packed)] struct Wide { f0: u8, f1: [u8; 2], ... }` with n fields.
 std::string wide_struct(std::size_t n) {

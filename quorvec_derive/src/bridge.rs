@@ -12,7 +12,7 @@
 //! rebuilt around them, never a call per token.
 
 use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
-use std::fmt::Write;
+use std::io::Write;
 use std::str::FromStr;
 
 /// The macro being expanded; the values are the engine's.
@@ -111,11 +111,19 @@ fn push_header(out: &mut Vec<u8>, kind: u8, byte: u8, v: u32) {
     out.extend_from_slice(&[kind, byte, v[0], v[1], v[2], v[3]]);
 }
 
-/// Appends a u32 length and the bytes of text.
-fn push_text(out: &mut Vec<u8>, text: &str) {
-    let n = (text.len() as u32).to_le_bytes();
-    out.extend_from_slice(&n);
-    out.extend_from_slice(text.as_bytes());
+/// Appends a u32 length and the text of a token, formatted in place; returns where the text starts.
+fn push_text(out: &mut Vec<u8>, token: &dyn std::fmt::Display) -> usize {
+    let at = out.len() + 4;
+    out.extend_from_slice(&[0; 4]);
+    write!(out, "{token}").expect("formatting into a Vec");
+    set_text_len(out, at);
+    at
+}
+
+/// Writes the length of the text from `at` to the end into the four bytes before it.
+fn set_text_len(out: &mut [u8], at: usize) {
+    let n = ((out.len() - at) as u32).to_le_bytes();
+    out[at - 4..at].copy_from_slice(&n);
 }
 
 fn delimiter_code(d: Delimiter) -> u8 {
@@ -139,8 +147,6 @@ fn delimiter_of(code: u8) -> Delimiter {
 /// Flattens a stream without recursion, so deep nesting cannot overflow the stack.
 fn encode(stream: TokenStream, table: &mut Vec<Entry>) -> Vec<u8> {
     let mut out = Vec::with_capacity(4096);
-    // The text of one identifier or literal; written in place, not allocated per token.
-    let mut text = String::new();
     // The trees still to read at each level, with the handle of the group they are in.
     let mut stack = vec![(stream.into_iter(), 0)];
     while let Some((trees, group)) = stack.last_mut() {
@@ -160,17 +166,14 @@ fn encode(stream: TokenStream, table: &mut Vec<Entry>) -> Vec<u8> {
         let pos = table.len() as u32;
         match tree {
             TokenTree::Ident(ident) => {
-                text.clear();
-                write!(text, "{ident}").expect("formatting into a String");
-                match text.strip_prefix("r#") {
-                    Some(name) => {
-                        push_header(&mut out, 0, 1, pos);
-                        push_text(&mut out, name);
-                    }
-                    None => {
-                        push_header(&mut out, 0, 0, pos);
-                        push_text(&mut out, &text);
-                    }
+                let header = out.len();
+                push_header(&mut out, 0, 0, pos);
+                let at = push_text(&mut out, &ident);
+                if out[at..].starts_with(b"r#") {
+                    // Raw: the flag carries the prefix.
+                    out[header + 1] = 1;
+                    out.drain(at..at + 2);
+                    set_text_len(&mut out, at);
                 }
                 table.push(Entry::Leaf(TokenTree::Ident(ident)));
             }
@@ -181,11 +184,9 @@ fn encode(stream: TokenStream, table: &mut Vec<Entry>) -> Vec<u8> {
                 table.push(Entry::Leaf(TokenTree::Punct(punct)));
             }
             TokenTree::Literal(literal) => {
-                text.clear();
-                write!(text, "{literal}").expect("formatting into a String");
                 let p = pos.to_le_bytes();
                 out.extend_from_slice(&[2, p[0], p[1], p[2], p[3]]);
-                push_text(&mut out, &text);
+                push_text(&mut out, &literal);
                 table.push(Entry::Leaf(TokenTree::Literal(literal)));
             }
             TokenTree::Group(group) => {
@@ -221,24 +222,33 @@ impl Level {
     fn push_stream(&mut self, stream: TokenStream) {
         if !self.trees.is_empty() {
             let trees = std::mem::take(&mut self.trees);
-            self.parts.push(trees.into_iter().collect());
+            self.parts.push(stream_of(trees));
         }
         self.parts.push(stream);
     }
 
     fn finish(mut self) -> TokenStream {
         if self.parts.is_empty() {
-            return self.trees.into_iter().collect();
+            return stream_of(self.trees);
         }
         if !self.trees.is_empty() {
             let trees = std::mem::take(&mut self.trees);
-            self.parts.push(trees.into_iter().collect());
+            self.parts.push(stream_of(trees));
         }
         if self.parts.len() == 1 {
             return self.parts.pop().expect("one part");
         }
         self.parts.into_iter().collect()
     }
+}
+
+/// The trees as one stream. A single tree, the usual case, goes through a call that is built
+/// optimised with the standard library rather than a collect instantiated here without optimisation.
+fn stream_of(mut trees: Vec<TokenTree>) -> TokenStream {
+    if trees.len() == 1 {
+        return TokenStream::from(trees.pop().expect("one tree"));
+    }
+    trees.into_iter().collect()
 }
 
 /// Splits the engine's answer into its instruction words and the text they point into.
