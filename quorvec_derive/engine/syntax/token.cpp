@@ -360,8 +360,10 @@ const Code& TokenStream::code() {
 
 Code TokenStream::take_code() {
   to_text();
-  Code out = std::move(txt().code);
-  data_.emplace<Records>();
+  // Stays in text form, emptied: switching the variant back to tokens here
+  // trips a false -Wfree-nonheap-object in GCC 12 at -O3.
+  Code out = std::exchange(txt().code, Code{});
+  txt().w = stream_parts::Writing{};
   lexed_.reset();
   return out;
 }
