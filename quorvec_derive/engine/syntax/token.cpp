@@ -687,7 +687,7 @@ bool same_tokens(TokenView a, TokenView b) {
   for (std::size_t i = 0; i < a.size(); ++i) {
     const Token& x = a[i];
     const Token& y = b[i];
-    if (x.kind != y.kind || x.text != y.text || x.raw != y.raw || x.punct != y.punct ||
+    if (x.kind != y.kind || x.text.view() != y.text.view() || x.raw != y.raw || x.punct != y.punct ||
         x.delim != y.delim || x.extent != y.extent)
       return false;
     if (x.kind == TokenKind::Punct && x.joint != y.joint) return false;
