@@ -47,6 +47,19 @@ TEST(Code, InputTokensComeBackFromTheTextWithTheirPositions) {
   }
 }
 
+TEST(Code, ALifetimeNameSplicedAloneComesBackAtItsOwnText) {
+  for (const char* src : {"<'a>", "<'r#a>"}) {
+    SourceMap map;
+    TokenStream made = test::tokens_of(src, &map);
+    // The quote is the generator's, the name the input's: the name's run starts after the quote.
+    for (std::size_t i : {0, 1, 3}) {
+      made.raw_tokens()[i].from_input = false;
+      made.raw_tokens()[i].pos = kCallSite;
+    }
+    EXPECT_EQ(dump(through_code(made)), dump(made)) << src;
+  }
+}
+
 TEST(Code, ShapesTextCannotCarryComeBackToo) {
   SourceMap map;
   TokenStream in = test::tokens_of("struct S { a: u8, b: u16 }", &map);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "expand.h"
+#include "items.h"
 #include "syntax/lexer.h"
 #include "syntax/printer.h"
 
@@ -81,8 +82,9 @@ void find_calls(qv::TokenView body, std::vector<Call>& calls) {
   }
 }
 
-/// Tokens in the input wire format, as the bridge writes them.
-std::string wire_bytes(qv::TokenView tokens) {
+/// Tokens in the input wire format, numbered as the bridge numbers them: one handle per
+/// token from `next` on, a group's end included, so that input trees can travel back whole.
+std::string wire_bytes(qv::TokenView tokens, std::uint32_t& next) {
   std::string out;
   auto u32 = [&](std::uint32_t v) {
     for (int s = 0; s < 32; s += 8) out += static_cast<char>(v >> s);
@@ -92,11 +94,12 @@ std::string wire_bytes(qv::TokenView tokens) {
     out += s;
   };
   for (const qv::Token& t : tokens) {
+    const std::uint32_t pos = next++;
     switch (t.kind) {
-      case qv::TokenKind::Ident: out += '\0'; out += static_cast<char>(t.raw); u32(t.pos); text(t.text); break;
-      case qv::TokenKind::Punct: out += '\1'; out += t.punct; out += static_cast<char>(t.joint); u32(t.pos); break;
-      case qv::TokenKind::Literal: out += '\2'; u32(t.pos); text(t.text); break;
-      case qv::TokenKind::Open: out += '\3'; out += static_cast<char>(t.delim); u32(t.pos); break;
+      case qv::TokenKind::Ident: out += '\0'; out += static_cast<char>(t.raw); u32(pos); text(t.text); break;
+      case qv::TokenKind::Punct: out += '\1'; out += t.punct; out += static_cast<char>(t.joint); u32(pos); break;
+      case qv::TokenKind::Literal: out += '\2'; u32(pos); text(t.text); break;
+      case qv::TokenKind::Open: out += '\3'; out += static_cast<char>(t.delim); u32(pos); break;
       case qv::TokenKind::Close: out += '\4'; break;
     }
   }
@@ -108,11 +111,12 @@ std::string entry_input(const Call& c) {
 }
 
 std::string wire_input(const Call& c) {
-  const std::string attr = wire_bytes(c.attr);
+  std::uint32_t next = 1;  // handle 0 is the call site
+  const std::string attr = wire_bytes(c.attr, next);
   std::string out(1, static_cast<char>(c.macro));
   out += static_cast<char>(attr.size() & 0xFF);
   out += static_cast<char>(attr.size() >> 8);
-  return out + attr + wire_bytes(c.item);
+  return out + attr + wire_bytes(c.item, next);
 }
 
 }  // namespace

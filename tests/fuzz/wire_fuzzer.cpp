@@ -7,10 +7,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ffi.h"
 #include "fuzz_checks.h"
@@ -40,10 +42,27 @@ bool is_one_token(std::string_view text, qv::TokenKind kind, bool raw) {
          r.tokens[0].text == text;
 }
 
+/// A `-` and a number literal, which rustc hands over as one literal and takes back as one.
+bool is_negative_literal(std::string_view text) {
+  return text.size() > 1 && text[0] == '-' && is_one_token(text.substr(1), qv::TokenKind::Literal, false);
+}
+
+/// The input trees by handle, as the bridge's table keeps them: a leaf takes one handle, a
+/// group as many as it has tokens, its end included. Handles that two tokens claim (fuzzed
+/// positions need not be the bridge's numbering) are ambiguous and not checked.
+struct InputHandles {
+  std::map<std::uint32_t, std::uint32_t> trees;  ///< First handle of a tree -> handles it takes.
+  std::set<std::uint32_t> taken;                 ///< Every handle, ends of groups included.
+  bool ambiguous = false;
+
+  void claim(std::uint32_t h) {
+    if (!taken.insert(h).second) ambiguous = true;
+  }
+};
+
 /// Reads an input buffer that the engine accepted, by hand so as not to trust the decoder under
-/// test: every token must be one valid token, and the positions of its identifiers and literals
-/// are collected, since Input segments may name only those.
-void check_accepted_input(const std::uint8_t* p, std::size_t n, std::set<std::uint32_t>& words) {
+/// test: every token must be one valid token. Collects the handles of its trees.
+void check_accepted_input(const std::uint8_t* p, std::size_t n, InputHandles& handles) {
   auto u32 = [&](std::size_t at) {
     if (at + 4 > n) fail("accepted input is truncated");
     return static_cast<std::uint32_t>(p[at]) | static_cast<std::uint32_t>(p[at + 1]) << 8 |
@@ -54,75 +73,101 @@ void check_accepted_input(const std::uint8_t* p, std::size_t n, std::set<std::ui
     if (n - at - 4 < len) fail("accepted input is truncated");
     return std::string_view(reinterpret_cast<const char*>(p + at + 4), len);
   };
-  for (std::size_t i = 0; i < n;) {
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> open;  // handle of each open group, tokens so far
+  std::uint32_t tokens = 0;
+  auto leaf = [&](std::uint32_t h) {
+    handles.claim(h);
+    handles.trees[h] = 1;
+  };
+  for (std::size_t i = 0; i < n; ++tokens) {
     switch (p[i++]) {
       case 0: {
         if (i + 1 > n) fail("accepted input is truncated");
         const bool raw = p[i] != 0;
         const std::string_view name = text(i + 5);
         if (!is_one_token(name, qv::TokenKind::Ident, raw)) fail("accepted an identifier that is not one", name);
-        words.insert(u32(i + 1));
+        leaf(u32(i + 1));
         i += 9 + name.size();
         break;
       }
       case 1:
         if (i + 6 > n) fail("accepted input is truncated");
         if (!is_punct_char(p[i])) fail("accepted a punct that is no punctuation character");
+        leaf(u32(i + 2));
         i += 6;
         break;
       case 2: {
         const std::string_view literal = text(i + 4);
-        if (!is_one_token(literal, qv::TokenKind::Literal, false) &&
-            !(literal.size() > 1 && literal[0] == '-' && is_one_token(literal.substr(1), qv::TokenKind::Literal, false)))
+        if (!is_one_token(literal, qv::TokenKind::Literal, false) && !is_negative_literal(literal))
           fail("accepted a literal that is not one", literal);
-        words.insert(u32(i));
+        leaf(u32(i));
         i += 8 + literal.size();
         break;
       }
-      case 3: i += 5; break;
-      case 4: break;
+      case 3:
+        if (i + 5 > n) fail("accepted input is truncated");
+        handles.claim(u32(i + 1));
+        open.emplace_back(u32(i + 1), tokens);
+        i += 5;
+        break;
+      case 4: {
+        if (open.empty()) fail("accepted a Close without an Open");
+        const auto [h, first] = open.back();
+        open.pop_back();
+        const std::uint32_t size = tokens - first + 1;
+        handles.claim(h + size - 1);
+        handles.trees[h] = size;
+        break;
+      }
       default: fail("accepted an unknown token kind");
     }
   }
+  if (!open.empty()) fail("accepted input leaves a group open");
 }
 
-/// Reads the output format and checks what the bridge will hand to rustc: every text run lexes
-/// on its own, single tokens are valid, groups balance, and Input segments name input tokens.
+/// Reads the output format as the bridge does and checks what it will hand to rustc: every
+/// text run lexes on its own, single tokens are valid, groups balance, and Input runs are
+/// whole input trees.
 class OutputChecker {
  public:
-  OutputChecker(const std::uint8_t* p, std::size_t n, const std::set<std::uint32_t>& words)
-      : p_(p), n_(n), words_(words) {}
+  OutputChecker(const std::uint8_t* p, std::size_t n, const InputHandles& input) : input_(input) {
+    if (n < 4) fail("output has no word count");
+    std::uint32_t count = 0;
+    std::memcpy(&count, p, 4);
+    if ((n - 4) / 4 < count) fail("output is truncated");
+    words_.resize(count);
+    if (count != 0) std::memcpy(words_.data(), p + 4, 4 * static_cast<std::size_t>(count));
+    text_ = std::string_view(reinterpret_cast<const char*>(p) + 4 + 4 * static_cast<std::size_t>(count),
+                             n - 4 - 4 * static_cast<std::size_t>(count));
+  }
 
   void check() {
     std::size_t depth = 0;
-    while (i_ < n_) {
-      const std::uint8_t kind = p_[i_++];
-      switch (kind) {
-        case 0: check_text(bytes()); break;
-        case 1:
-          if (!words_.count(u32())) fail("Input segment names no input identifier or literal");
-          break;
+    while (i_ < words_.size()) {
+      const std::uint32_t kind = word();
+      switch (kind & 0xff) {
+        case 0: check_text(part()); break;
+        case 1: check_input_run(); break;
         case 2: {
-          const bool raw = u8() != 0;
-          u32();
-          const std::string_view name = bytes();
-          if (!is_one_token(name, qv::TokenKind::Ident, raw)) fail("Ident segment is not one identifier", name);
+          word();
+          const std::string_view name = part();
+          if (!is_one_token(name, qv::TokenKind::Ident, (kind & 0x100) != 0)) fail("Ident segment is not one identifier", name);
           break;
         }
         case 3:
-          if (!is_punct_char(u8())) fail("Punct segment holds no punctuation character");
-          u8();
-          u32();
+          if (!is_punct_char(static_cast<std::uint8_t>(kind >> 8))) fail("Punct segment holds no punctuation character");
+          word();
           break;
         case 4: {
-          u32();
-          const std::string_view text = bytes();
-          if (!is_one_token(text, qv::TokenKind::Literal, false)) fail("Literal segment is not one literal", text);
+          word();
+          const std::string_view text = part();
+          if (!is_one_token(text, qv::TokenKind::Literal, false) && !is_negative_literal(text))
+            fail("Literal segment is not one literal", text);
           break;
         }
         case 5:
-          if (u8() > 3) fail("Open segment with an unknown delimiter");
-          u32();
+          if (((kind >> 8) & 0xff) > 3) fail("Open segment with an unknown delimiter");
+          word();
           ++depth;
           break;
         case 6:
@@ -136,35 +181,40 @@ class OutputChecker {
   }
 
  private:
-  void need(std::size_t k) {
-    if (n_ - i_ < k) fail("output is truncated");
+  std::uint32_t word() {
+    if (i_ >= words_.size()) fail("output is truncated");
+    return words_[i_++];
   }
-  std::uint8_t u8() {
-    need(1);
-    return p_[i_++];
+  /// An offset and a length into the text, which must land on character boundaries.
+  std::string_view part() {
+    const std::uint32_t offset = word();
+    const std::uint32_t len = word();
+    if (offset > text_.size() || text_.size() - offset < len) fail("segment text out of range");
+    auto boundary = [&](std::size_t at) { return at == text_.size() || (static_cast<unsigned char>(text_[at]) & 0xC0) != 0x80; };
+    if (!boundary(offset) || !boundary(offset + len)) fail("segment text cuts a character");
+    return text_.substr(offset, len);
   }
-  std::uint32_t u32() {
-    need(4);
-    std::uint32_t v = 0;
-    for (int s = 0; s < 32; s += 8) v |= static_cast<std::uint32_t>(p_[i_++]) << s;
-    return v;
-  }
-  std::string_view bytes() {
-    const std::uint32_t len = u32();
-    need(len);
-    std::string_view s(reinterpret_cast<const char*>(p_ + i_), len);
-    i_ += len;
-    return s;
+  void check_input_run() {
+    const std::uint32_t first = word();
+    const std::uint32_t count = word();
+    if (count == 0) fail("empty Input run");
+    if (input_.ambiguous) return;
+    for (std::uint64_t at = first; at < static_cast<std::uint64_t>(first) + count;) {
+      const auto tree = input_.trees.find(static_cast<std::uint32_t>(at));
+      if (tree == input_.trees.end()) fail("Input run names a handle that starts no input tree");
+      at += tree->second;
+      if (at > static_cast<std::uint64_t>(first) + count) fail("Input run ends inside an input tree");
+    }
   }
   static void check_text(std::string_view text) {
     qv::LexResult r = qv::lex(text, nullptr);
     if (!r.ok) fail("Text segment does not lex", r.error.message + "\n" + std::string(text));
   }
 
-  const std::uint8_t* p_;
-  std::size_t n_;
+  const InputHandles& input_;
+  std::vector<std::uint32_t> words_;
+  std::string_view text_;
   std::size_t i_ = 0;
-  const std::set<std::uint32_t>& words_;
 };
 
 }  // namespace
@@ -180,13 +230,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const ExactBuffer answer(out.data, out.len);
   qv_free(out);
   const std::string_view message(reinterpret_cast<const char*>(answer.bytes.get()), answer.size);
-  std::set<std::uint32_t> words;
+  InputHandles input;
   if (status != QV_BAD_INPUT) {
-    check_accepted_input(attr.bytes.get(), attr.size, words);
-    check_accepted_input(item.bytes.get(), item.size, words);
+    check_accepted_input(attr.bytes.get(), attr.size, input);
+    check_accepted_input(item.bytes.get(), item.size, input);
   }
   switch (status) {
-    case QV_TOKENS: OutputChecker(answer.bytes.get(), answer.size, words).check(); break;
+    case QV_TOKENS: OutputChecker(answer.bytes.get(), answer.size, input).check(); break;
     case QV_STOP:
       if (!qv::fuzz::is_fixed_stop(message)) fail("unexpected internal stop", message);
       break;

@@ -323,6 +323,11 @@ class Lexer {
     if (offsets_) offsets_->push_back(static_cast<std::uint32_t>(at));
   }
   void emit_ident(std::size_t at, std::string_view name, bool raw);
+  /// A lifetime's name takes the position of its quote but its text starts after it:
+  /// the offset callers match against the text must be the text's own.
+  void ident_text_at(std::size_t at) {
+    if (offsets_) offsets_->back() = static_cast<std::uint32_t>(at);
+  }
   void emit_punct(std::size_t at, char c, bool joint);
   void emit_literal(std::size_t at, std::string_view text);
   void emit_doc_attribute(std::size_t at, DocStyle style, std::string_view body);
@@ -516,6 +521,7 @@ bool Lexer::lifetime(std::size_t start) {
   if (next == '#') return fail(start, concat({"prefix `'", name, "` is unknown"}));
   emit_punct(start, '\'', true);
   emit_ident(start, name, false);
+  ident_text_at(name_start);
   i_ = end;
   return true;
 }
@@ -528,6 +534,7 @@ bool Lexer::raw_lifetime(std::size_t start) {
   if (!can_be_raw(name)) return fail(start, concat({"`", name, "` cannot be a raw lifetime"}));
   emit_punct(start, '\'', true);
   emit_ident(start, name, true);
+  ident_text_at(start + 1);  // where `r#` begins
   i_ = end;
   return true;
 }

@@ -1,3 +1,4 @@
+// ULE among other derive names: the others stay on the item, in order.
 #[derive(Debug, Clone, Copy, PartialEq, Eq)]
 #[repr(C, packed)]
 #[allow(dead_code)]

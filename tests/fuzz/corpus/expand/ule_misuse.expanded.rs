@@ -1,3 +1,4 @@
+// The four ways derive(ULE) refuses an item; each error points where it is reported.
 struct NoRepr {
     a: u8,
 }

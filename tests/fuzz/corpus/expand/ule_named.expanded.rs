@@ -1,3 +1,4 @@
+// derive(ULE) on a packed struct with named fields.
 use quorvec::ule::ULE;
 
 #[doc = r" A date packed into four bytes."]

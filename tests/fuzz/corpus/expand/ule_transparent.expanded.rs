@@ -1,3 +1,4 @@
+// derive(ULE) on a transparent wrapper around one field.
 #[repr(transparent)]
 #[derive(Copy, Clone, PartialEq, Eq)]
 pub struct CharULE([u8; 3]);

@@ -1,6 +1,10 @@
-//! A file to feed to quorvec-expand: one derive of each kind.
+//! A file to feed to quorvec-expand: each of the four macros, and a derive inside a function.
+//! Only the items that use the macros change; comments and layout elsewhere stay as written.
+
+use std::borrow::Cow;
 
 use quorvec::ule::{AsULE, ULE, VarULE};
+use quorvec::{make_ule, make_varule, QuorVec};
 
 /// A fixed-size record.
 #[derive(Copy, Clone, ULE)]
@@ -18,4 +22,32 @@ pub struct Label {
     pub text: str,
 }
 
-fn main() {}
+/// A date, stored in four unaligned bytes as `DateULE`.
+#[make_ule(DateULE)]
+#[quorvec::derive(Debug)]
+#[derive(Copy, Clone, Debug, PartialEq, Eq, PartialOrd, Ord)]
+pub struct Date {
+    pub year: u16,
+    pub month: u8,
+    pub day: u8,
+}
+
+/// A dictionary entry, stored in one buffer as `EntryULE`: the key, then the
+/// word and the counts behind an index.
+#[make_varule(EntryULE)]
+#[quorvec::skip_derive(QuorMapKV)]
+#[derive(Clone, Debug, PartialEq, Eq, PartialOrd, Ord)]
+pub struct Entry<'a> {
+    pub key: u16,
+    pub word: Cow<'a, str>,
+    pub counts: QuorVec<'a, u32>,
+}
+
+fn main() {
+    // Items in function bodies, impl blocks and inline modules expand too.
+    #[derive(Copy, Clone, ULE)]
+    #[repr(transparent)]
+    struct Flag(bool);
+
+    let _ = Flag(true);
+}

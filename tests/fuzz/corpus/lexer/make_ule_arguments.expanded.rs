@@ -1,3 +1,4 @@
+// Misused arguments of #[make_ule(...)] and an item it cannot take.
 ::core::compile_error! { "unexpected end of input, expected identifier" }
 
 ::core::compile_error! { "unexpected token" }

@@ -1,3 +1,4 @@
+// Macros inside module bodies expand in place; everything else passes through.
 #![allow(dead_code)]
 
 pub mod outer {
@@ -44,7 +45,7 @@ pub mod outer {
     }
 
     macro_rules! twice {
-        ($e: expr) => {
+        ($e:expr) => {
             $e + $e
         };
     }

@@ -1,3 +1,4 @@
+// Path-qualified derive names, with and without a leading `::`.
 #[repr(C, packed)]
 struct First {
     a: u8,

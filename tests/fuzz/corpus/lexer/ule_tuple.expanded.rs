@@ -1,3 +1,4 @@
+// derive(ULE) on a packed tuple struct.
 #[repr(C, packed)]
 struct PairULE(u8, [u8; 3]);
 

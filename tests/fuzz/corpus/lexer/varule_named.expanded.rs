@@ -1,3 +1,4 @@
+// derive(VarULE) on a packed struct whose last field is unsized.
 #[repr(C, packed)]
 pub struct Named {
     count: u8,
