@@ -138,11 +138,18 @@ TokenStream companion_struct(TokenView strukt, TokenView companion, const Item& 
   return declaration;
 }
 
-/// The companion declaration read back as an item, for the derive that validates it.
-Item parsed_companion(const TokenStream& declaration) {
+/// The companion declaration read back as an item, for the derive that validates it. All of
+/// it was parsed from the item already but the tokens of `#[quorvec::format(..)]`, which are
+/// taken as they are written: when they are no type, the error is the user's, at those tokens.
+Result<Item> parsed_companion(const TokenStream& declaration, const UnsizedFields& unsized) {
   Result<Item> parsed = parse_item(declaration);
-  if (!parsed) internal_stop("make_varule: the companion declaration does not parse: " + parsed.error().message);
-  return std::move(parsed.value());
+  if (parsed) return parsed;
+  const TokenStream& format = unsized.format();
+  if (format.empty() || !format[0].from_input)
+    internal_stop("make_varule: the companion declaration does not parse: " + parsed.error().message);
+  Error e = parsed.take_error();
+  if (e.start == kCallSite) e = Error::at(std::move(e.message), format[0].pos);
+  return e;
 }
 
 /// The struct again, its companion and every implementation, in their fixed order.
@@ -152,7 +159,8 @@ TokenStream generate(TokenView companion, const Item& item, const std::vector<Fi
   std::optional<TokenView> lifetime = lifetime_of(item);
   TokenStream lifetime_params = lifetime ? quoted("<$lt>"_rust, {{"lt", *lifetime}}) : TokenStream();
   TokenStream declaration = companion_struct(strukt, companion, item, sized, unsized);
-  const Item parsed = parsed_companion(declaration);
+  const Result<Item> parsed = parsed_companion(declaration, unsized);
+  if (!parsed) return compile_error(parsed.error());
   const CompanionNames names{strukt, companion};
 
   TokenStream out = print_item(item);
@@ -162,7 +170,7 @@ TokenStream generate(TokenView companion, const Item& item, const std::vector<Fi
   out.append(make_encode_impl(sized, unsized, strukt, companion, lifetime_params));
   out.append(make_qf_and_from_impl(sized, unsized, item.fields, strukt, companion, lifetime,
                                    printed_item_pos(item), attrs.skip_from));
-  out.append(varule::derive_impl(parsed, unsized.varule_validator()));
+  out.append(varule::derive_impl(parsed.value(), unsized.varule_validator()));
   out.append(make_ord_impls(names, attrs.skip_ord));
   out.append(make_eq_impls(names));
   out.append(make_quormapkv_impl(names, attrs.skip_quormapkv));

@@ -292,6 +292,9 @@ TEST(MakeVarule, EachFailureIsTheWholeOutputAtItsPosition) {
        "#[quorvec::skip_derive(..)] takes in a comma separated list of identifiers", "2:1"},
       {"#[quorvec::format(A)]\n#[quorvec::format(B)]\nstruct S { s: String }",
        "Can only specify a single VarQuorVecFormat via #[quorvec::format(..)]", "3:1"},
+      // A format that is no type is reported where the companion's type stops parsing.
+      {"#[quorvec::format(quorvec::vecs:Index32)]\nstruct S { a: String, b: String }", "expected `,` or `>`", "2:32"},
+      {"#[quorvec::format(Index32::)]\nstruct S { a: String, b: String }", "expected identifier", "2:19"},
       // B
       {"struct S<'a: 'static> { s: &'a str }", bounds, "2:9"},
       {"struct S<'a:> { s: &'a str }", bounds, "2:9"},

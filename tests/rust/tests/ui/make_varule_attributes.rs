@@ -45,6 +45,13 @@ struct BareFormat<'a> {
     b: &'a str,
 }
 
+#[make_varule(NotAFormatULE)]
+#[quorvec::format(quorvec::vecs:Index32)]
+struct NotAFormat<'a> {
+    a: &'a str,
+    b: &'a str,
+}
+
 #[make_varule(TwoVarulesULE)]
 struct TwoVarules<'a> {
     #[quorvec::varule(AULE, BULE)]
