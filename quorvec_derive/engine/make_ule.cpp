@@ -1,7 +1,6 @@
 // #[make_ule(Name)]: the driver, the struct and enum companions and their implementations.
 #include "make_ule.h"
 
-#include <algorithm>
 #include <array>
 #include <string>
 #include <string_view>
@@ -274,8 +273,8 @@ Result<DiscriminantRange> check_enum(const Item& item, const std::vector<Variant
     Result<unsigned> value = variant_value(item, v);
     if (!value) return value.take_error();
     used[*value] = true;
-    range.min = std::min(range.min, *value);
-    range.max = std::max(range.max, *value);
+    if (*value < range.min) range.min = *value;
+    if (*value > range.max) range.max = *value;
   }
   std::vector<unsigned> missing;
   for (unsigned v = range.min + 1; v < range.max; ++v) {

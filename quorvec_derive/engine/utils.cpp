@@ -105,7 +105,7 @@ TokenStream suffixed_ident(std::string_view name, std::size_t number, Pos pos) {
 
 std::pair<TokenStream, TokenStream> generate_per_field_offsets(const std::vector<FieldInfo>& fields,
                                                                bool fields_are_asule,
-                                                               const PerFieldGenerator& per_field) {
+                                                               PerFieldGenerator per_field) {
   const Template& asule_type = "<$T as quorvec::ule::AsULE>::ULE"_rust;
   const Template& constants =
       "; const $SIZE: usize = ::core::mem::size_of::<$T>();"

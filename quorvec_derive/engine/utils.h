@@ -3,13 +3,13 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "function_ref.h"
 #include "syntax/item.h"
 #include "syntax/result.h"
 #include "syntax/token.h"
@@ -62,13 +62,13 @@ struct FieldInfo {
 TokenStream suffixed_ident(std::string_view name, std::size_t number, Pos pos);
 
 /// Per-field generator of generate_per_field_offsets: (field, previous offset, size identifier).
-using PerFieldGenerator = std::function<TokenStream(const FieldInfo&, const TokenStream&, const TokenStream&)>;
+using PerFieldGenerator = FunctionRef<TokenStream(const FieldInfo&, const TokenStream&, const TokenStream&)>;
 
 /// Size and offset constants for each field (at the call site), each followed by the
 /// generator's tokens. Returns the code and the identifier of the offset past the last field.
 std::pair<TokenStream, TokenStream> generate_per_field_offsets(const std::vector<FieldInfo>& fields,
                                                                bool fields_are_asule,
-                                                               const PerFieldGenerator& per_field);
+                                                               PerFieldGenerator per_field);
 
 /// `transparent` for exactly one field, `C, packed` otherwise.
 TokenStream repr_for(const Fields& fields);

@@ -37,7 +37,9 @@ TokenStream derive_impl(const Item& item, std::optional<TokenStream> last_field_
     prefix_checks = quoted("const ZERO: usize = 0;"_rust);
     last_offset = ident_tokens("ZERO");
   } else {
-    std::tie(prefix_checks, last_offset) = generate_ule_validators(prefix, "bytes");
+    auto validators = generate_ule_validators(prefix, "bytes");
+    prefix_checks = std::move(validators.first);
+    last_offset = std::move(validators.second);
   }
 
   TokenView last_type = item.type_tokens(fields.back());

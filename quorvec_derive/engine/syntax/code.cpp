@@ -1,5 +1,4 @@
 // Generated code back to tokens: its text lexed once, positions restored from its marks.
-#include <algorithm>
 #include <span>
 #include <string>
 #include <vector>
@@ -51,6 +50,20 @@ void fix_extents(std::vector<Token>& tokens) {
   if (!open.empty()) internal_stop("generated code leaves a group open");
 }
 
+/// Index of the first mark from `from` on whose offset is at least `at` (marks are in offset order).
+std::size_t first_mark_at(std::span<const Mark> marks, std::uint32_t at, std::size_t from) {
+  std::size_t lo = from, hi = marks.size();
+  while (lo < hi) {
+    const std::size_t mid = lo + (hi - lo) / 2;
+    if (marks[mid].offset < at) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  return lo;
+}
+
 }  // namespace
 
 TokenStream tokens_of_code(const Code& code) {
@@ -66,18 +79,21 @@ TokenStream tokens_of_code(const Code& code, std::uint32_t begin, std::uint32_t 
   TokenStream out = std::move(lexed.tokens);
   std::vector<Token>& tokens = out.raw_tokens();
   // The marks of the part: whole trees, so none of a group whose other delimiter is outside.
-  auto first = std::lower_bound(code.marks.begin(), code.marks.end(), begin,
-                                [](const Mark& m, std::uint32_t at) { return m.offset < at; });
-  auto last = std::lower_bound(first, code.marks.end(), end, [](const Mark& m, std::uint32_t at) { return m.offset < at; });
+  const std::span<const Mark> all(code.marks);
+  const std::size_t first = first_mark_at(all, begin, 0);
+  std::size_t last = first_mark_at(all, end, first);
   // An invisible group's end takes no text: at the part's end, it is the part's.
-  while (last != code.marks.end() && last->offset == end && last->len == 0 && last->kind == Mark::Kind::Close) ++last;
-  const std::span<const Mark> marks(first, last);
+  while (last != all.size() && all[last].offset == end && all[last].len == 0 && all[last].kind == Mark::Kind::Close) {
+    ++last;
+  }
+  const std::span<const Mark> marks = all.subspan(first, last - first);
   // Invisible delimiters have no text to lex, and a literal such as `-1` (which macros make
   // from negative numbers) lexes as two tokens: with either, the tokens are put together anew.
-  const bool rebuild = std::any_of(marks.begin(), marks.end(), [&](const Mark& m) {
+  bool rebuild = false;
+  for (const Mark& m : marks) {
     const bool invisible = (m.kind == Mark::Kind::Open || m.kind == Mark::Kind::Close) && m.delim == Delim::None;
-    return invisible || (m.kind == Mark::Kind::Literal && code.text[m.offset] == '-');
-  });
+    rebuild = rebuild || invisible || (m.kind == Mark::Kind::Literal && code.text[m.offset] == '-');
+  }
   std::vector<Token> merged;
   if (rebuild) merged.reserve(tokens.size() + code.marks.size());
   std::size_t j = 0;  // next lexed token

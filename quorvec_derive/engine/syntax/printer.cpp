@@ -1,7 +1,7 @@
 // Printer: tokens to source text with rustc-like spacing (see Spacer); items back to tokens.
 #include "syntax/printer.h"
 
-#include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "syntax/code_writer.h"
@@ -57,28 +57,35 @@ std::string print(const TokenStream& tokens) {
 
 namespace {
 
-void collect_live(const std::vector<Attribute>& attrs, std::vector<std::uint32_t>& live) {
-  for (const Attribute& a : attrs) live.push_back(a.range.begin);
+void collect_live(const std::vector<Attribute>& attrs, std::vector<bool>& live) {
+  for (const Attribute& a : attrs) live[a.range.begin] = true;
 }
 
-void collect_live(const Fields& fields, std::vector<std::uint32_t>& live) {
+void collect_live(const Fields& fields, std::vector<bool>& live) {
   for (const Field& f : fields.list) collect_live(f.attrs, live);
+}
+
+/// Sorts ranges by where they begin. They come in parse order, which is source order,
+/// so this is one pass; a shuffled list would still come out sorted.
+void sort_ranges(std::vector<std::pair<std::size_t, std::size_t>>& ranges) {
+  for (std::size_t i = 1; i < ranges.size(); ++i) {
+    for (std::size_t j = i; j > 0 && ranges[j] < ranges[j - 1]; --j) std::swap(ranges[j], ranges[j - 1]);
+  }
 }
 
 }  // namespace
 
 TokenStream print_item(const Item& item) {
-  std::vector<std::uint32_t> live;
+  std::vector<bool> live(item.tokens.size());  // by the token index where an attribute begins
   collect_live(item.attrs, live);
   collect_live(item.fields, live);
   for (const Variant& v : item.variants) {
     collect_live(v.attrs, live);
     collect_live(v.fields, live);
   }
-  std::sort(live.begin(), live.end());
   std::vector<std::pair<std::size_t, std::size_t>> cut;
   for (const Range& r : item.all_attrs) {
-    if (!std::binary_search(live.begin(), live.end(), r.begin)) cut.emplace_back(r.begin, r.end);
+    if (!live[r.begin]) cut.emplace_back(r.begin, r.end);
   }
   TokenStream out;
   out.write_as_code();  // what is left of an item is spliced into generated code
@@ -86,7 +93,7 @@ TokenStream print_item(const Item& item) {
     out.append(item.tokens.view());
     return out;
   }
-  std::sort(cut.begin(), cut.end());
+  sort_ranges(cut);
   out.append(copy_without(item.tokens.view(), cut));
   return out;
 }

@@ -1,7 +1,6 @@
 // Quasi-quoting builder: generated code written as the Rust text it produces.
 #pragma once
 
-#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <initializer_list>
@@ -94,7 +93,9 @@ class Template {
 template <std::size_t N>
 struct TemplateLiteral {
   char chars[N];
-  constexpr TemplateLiteral(const char (&s)[N]) { std::copy_n(s, N, chars); }  // NOLINT: from the literal
+  constexpr TemplateLiteral(const char (&s)[N]) {  // NOLINT: from the literal
+    for (std::size_t i = 0; i < N; ++i) chars[i] = s[i];
+  }
   constexpr std::string_view view() const { return {chars, N - 1}; }
 };
 

@@ -1,7 +1,6 @@
 // Token model: token buffers with their own text storage, generated code written as text, spacing.
 #include "syntax/token.h"
 
-#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -169,7 +168,7 @@ TokenStream::~TokenStream() = default;
 
 const std::vector<Token>& TokenStream::records() const {
   if (!is_code()) return tok().tokens;
-  if (!lexed_) lexed_ = std::make_unique<TokenStream>(tokens_of_code(txt().code));
+  if (!lexed_) lexed_ = Box<TokenStream>::make(tokens_of_code(txt().code));
   return lexed_->tok().tokens;
 }
 
@@ -192,10 +191,7 @@ TokenText TokenStream::keep(std::string_view s) {
   stream_parts::TextStore& store = tok().store;
   if (s.size() > store.left) {
     const std::size_t grown = store.chunks.empty() ? 64 : 2 * store.size;
-    store.size = std::max(grown, s.size());
-    store.chunks.emplace_back(new char[store.size]);  // filled as texts are kept
-    store.free = store.chunks.back().get();
-    store.left = store.size;
+    store.grow(grown > s.size() ? grown : s.size());
   }
   char* at = store.free;
   std::memcpy(at, s.data(), s.size());
@@ -214,12 +210,7 @@ void TokenStream::reserve(std::size_t n, std::size_t text_bytes) {
   if (is_code()) return;
   tok().tokens.reserve(n);
   stream_parts::TextStore& store = tok().store;
-  if (text_bytes > store.left) {
-    store.size = text_bytes;
-    store.chunks.emplace_back(new char[store.size]);  // filled as texts are kept
-    store.free = store.chunks.back().get();
-    store.left = store.size;
-  }
+  if (text_bytes > store.left) store.grow(text_bytes);
 }
 
 void TokenStream::clear() {

@@ -3,12 +3,13 @@
 
 #include <compare>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
+
+#include "syntax/box.h"
 
 namespace qv {
 
@@ -193,7 +194,7 @@ namespace stream_parts {
 
 /// Chunks that token texts live in; a chunk never moves, so the texts stay put.
 struct TextStore {
-  std::vector<std::unique_ptr<char[]>> chunks;
+  std::vector<char*> chunks;  ///< Owned, from new char[].
   char* free = nullptr;
   std::size_t left = 0;
   std::size_t size = 0;  ///< Of the last chunk; the next one is twice as big.
@@ -201,11 +202,29 @@ struct TextStore {
   TextStore() = default;
   TextStore(TextStore&& o) noexcept { *this = std::move(o); }
   TextStore& operator=(TextStore&& o) noexcept {
+    if (this == &o) return *this;
+    release();
     chunks = std::move(o.chunks);
+    o.chunks.clear();
     free = std::exchange(o.free, nullptr);
     left = std::exchange(o.left, 0);
     size = std::exchange(o.size, 0);
     return *this;
+  }
+  TextStore(const TextStore&) = delete;
+  TextStore& operator=(const TextStore&) = delete;
+  ~TextStore() { release(); }
+
+  /// A new chunk of n bytes that texts are kept in from now on.
+  void grow(std::size_t n) {
+    chunks.push_back(new char[n]);  // filled as texts are kept
+    free = chunks.back();
+    left = size = n;
+  }
+
+ private:
+  void release() {
+    for (char* chunk : chunks) delete[] chunk;
   }
 };
 
@@ -328,7 +347,7 @@ class TokenStream {
   Text& txt() { return *std::get_if<Text>(&data_); }
   const Text& txt() const { return *std::get_if<Text>(&data_); }
   /// Tokens lexed from the code, built on first read of a text stream.
-  mutable std::unique_ptr<TokenStream> lexed_;
+  mutable Box<TokenStream> lexed_;
 };
 
 /// Copies v with the token trees at the given (sorted, disjoint, whole-subtree)
