@@ -1,9 +1,9 @@
 // Errors as values: a message with a start and an end position.
 #pragma once
 
+#include <new>
 #include <string>
 #include <utility>
-#include <variant>
 
 #include "syntax/token.h"
 
@@ -18,26 +18,6 @@ struct Error {
   static Error at(std::string message, Pos pos) { return {std::move(message), pos, pos}; }
 };
 
-/// Either a value or the Error that prevented it.
-template <class T>
-class [[nodiscard]] Result {
- public:
-  Result(T value) : v_(std::move(value)) {}        // NOLINT: implicit by design
-  Result(Error error) : v_(std::move(error)) {}    // NOLINT: implicit by design
-
-  bool ok() const { return v_.index() == 0; }
-  explicit operator bool() const { return ok(); }
-  T& value() { return std::get<0>(v_); }
-  const T& value() const { return std::get<0>(v_); }
-  T& operator*() { return value(); }
-  T* operator->() { return &value(); }
-  const Error& error() const { return std::get<1>(v_); }
-  Error take_error() { return std::move(std::get<1>(v_)); }
-
- private:
-  std::variant<T, Error> v_;
-};
-
 /// Stops a macro call on a broken internal invariant; caught at the engine's
 /// entry functions and turned into a distinct result kind, never user input.
 struct InternalStop {
@@ -45,5 +25,71 @@ struct InternalStop {
 };
 
 [[noreturn]] void internal_stop(std::string message);
+
+/// Either a value or the Error that prevented it. Written out rather than a
+/// std::variant, whose machinery every Result<T> would instantiate again.
+template <class T>
+class [[nodiscard]] Result {
+ public:
+  Result(T value) : ok_(true) { new (&value_) T(std::move(value)); }          // NOLINT: implicit by design
+  Result(Error error) : ok_(false) { new (&error_) Error(std::move(error)); }  // NOLINT: implicit by design
+  Result(Result&& o) noexcept : ok_(o.ok_) { take(std::move(o)); }
+  Result(const Result& o) : ok_(o.ok_) {
+    if (ok_) {
+      new (&value_) T(o.value_);
+    } else {
+      new (&error_) Error(o.error_);
+    }
+  }
+  Result& operator=(Result&& o) noexcept {
+    if (this != &o) {
+      destroy();
+      ok_ = o.ok_;
+      take(std::move(o));
+    }
+    return *this;
+  }
+  Result& operator=(const Result& o) {
+    if (this != &o) *this = Result(o);
+    return *this;
+  }
+  ~Result() { destroy(); }
+
+  bool ok() const { return ok_; }
+  explicit operator bool() const { return ok(); }
+  T& value() { return ok_ ? value_ : wrong_side<T>(); }
+  const T& value() const { return ok_ ? value_ : wrong_side<const T>(); }
+  T& operator*() { return value(); }
+  T* operator->() { return &value(); }
+  const Error& error() const { return ok_ ? wrong_side<const Error>() : error_; }
+  Error take_error() { return std::move(ok_ ? wrong_side<Error>() : error_); }
+
+ private:
+  void take(Result&& o) {
+    if (ok_) {
+      new (&value_) T(std::move(o.value_));
+    } else {
+      new (&error_) Error(std::move(o.error_));
+    }
+  }
+  void destroy() {
+    if (ok_) {
+      value_.~T();
+    } else {
+      error_.~Error();
+    }
+  }
+  /// Reading the side a Result does not hold is a bug in the engine, not in the input.
+  template <class U>
+  [[noreturn]] static U& wrong_side() {
+    internal_stop("a result was read as the side it does not hold");
+  }
+
+  union {
+    T value_;
+    Error error_;
+  };
+  bool ok_;
+};
 
 }  // namespace qv

@@ -2,6 +2,7 @@
 #include "syntax/token.h"
 
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "syntax/code_writer.h"
@@ -147,13 +148,34 @@ void append_token_text(std::string& out, const Token& t) {
 
 // ---- the stream ----------------------------------------------------------------
 
-TokenStream::TokenStream(const TokenStream& other) {
+TokenStream::TokenStream(const TokenStream& other) : tok_() {
   if (other.is_code()) {
-    data_ = other.txt();
+    become_text();
+    txt_ = other.txt_;
     return;
   }
   tok().tokens.reserve(other.tok().tokens.size());
   for (const Token& t : other.tok().tokens) push(t);
+}
+
+TokenStream::TokenStream(TokenStream&& other) noexcept : is_text_(other.is_text_), lexed_(std::move(other.lexed_)) {
+  if (is_text_) {
+    new (&txt_) Text(std::move(other.txt_));
+  } else {
+    new (&tok_) Records(std::move(other.tok_));
+  }
+}
+
+TokenStream& TokenStream::operator=(TokenStream&& other) noexcept {
+  if (this == &other) return *this;
+  if (is_text_ != other.is_text_) other.is_text_ ? become_text() : become_tokens();
+  if (is_text_) {
+    txt_ = std::move(other.txt_);
+  } else {
+    tok_ = std::move(other.tok_);
+  }
+  lexed_ = std::move(other.lexed_);
+  return *this;
 }
 
 TokenStream& TokenStream::operator=(const TokenStream& other) {
@@ -164,7 +186,27 @@ TokenStream& TokenStream::operator=(const TokenStream& other) {
   return *this;
 }
 
-TokenStream::~TokenStream() = default;
+TokenStream::~TokenStream() { end_form(); }
+
+void TokenStream::end_form() {
+  if (is_text_) {
+    txt_.~Text();
+  } else {
+    tok_.~Records();
+  }
+}
+
+void TokenStream::become_tokens() {
+  end_form();
+  new (&tok_) Records();
+  is_text_ = false;
+}
+
+void TokenStream::become_text() {
+  end_form();
+  new (&txt_) Text();
+  is_text_ = true;
+}
 
 const std::vector<Token>& TokenStream::records() const {
   if (!is_code()) return tok().tokens;
@@ -181,7 +223,7 @@ void TokenStream::to_tokens() {
 void TokenStream::to_text() {
   if (is_code()) return;
   Records old = std::move(tok());  // holds the tokens and their texts until they are written
-  data_.emplace<Text>();
+  become_text();
   lexed_.reset();
   CodeWriter(*this).tokens(TokenView{old.tokens.data(), old.tokens.size()});
 }
@@ -214,7 +256,7 @@ void TokenStream::reserve(std::size_t n, std::size_t text_bytes) {
 }
 
 void TokenStream::clear() {
-  data_.emplace<Records>();
+  become_tokens();
   lexed_.reset();
 }
 

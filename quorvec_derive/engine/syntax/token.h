@@ -6,7 +6,6 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <variant>
 #include <vector>
 
 #include "syntax/box.h"
@@ -268,12 +267,12 @@ class Template;
 /// storage, so a stream never points into another.
 class TokenStream {
  public:
-  TokenStream() = default;
-  explicit TokenStream(TokenView v) { append(v); }
+  TokenStream() : tok_() {}
+  explicit TokenStream(TokenView v) : tok_() { append(v); }
   TokenStream(const TokenStream& other);
   TokenStream& operator=(const TokenStream& other);
-  TokenStream(TokenStream&&) noexcept = default;
-  TokenStream& operator=(TokenStream&&) noexcept = default;
+  TokenStream(TokenStream&& other) noexcept;
+  TokenStream& operator=(TokenStream&& other) noexcept;
   ~TokenStream();
 
   TokenView view() const { return {records().data(), records().size()}; }
@@ -314,7 +313,7 @@ class TokenStream {
   /// Turns the stream into a text stream: what is appended from now on is written as code.
   void write_as_code() { to_text(); }
   /// True when the stream holds generated source text rather than tokens.
-  bool is_code() const { return data_.index() == 1; }
+  bool is_code() const { return is_text_; }
   /// The source text of a text stream; nullptr for a token stream.
   const Code* as_code() const { return is_code() ? &txt().code : nullptr; }
   /// The stream as source text; a token stream is printed into text first.
@@ -337,15 +336,24 @@ class TokenStream {
   /// Appends t, its text copied into this stream.
   void push(const Token& t);
 
-  /// One form at a time, so that a stream of either kind stays small.
   using Records = stream_parts::Records;
   using Text = stream_parts::Text;
-  std::variant<Records, Text> data_;
+  /// Ends the present form and starts an empty one of the other kind (or the same).
+  void become_tokens();
+  void become_text();
+  void end_form();
 
-  Records& tok() { return *std::get_if<Records>(&data_); }
-  const Records& tok() const { return *std::get_if<Records>(&data_); }
-  Text& txt() { return *std::get_if<Text>(&data_); }
-  const Text& txt() const { return *std::get_if<Text>(&data_); }
+  /// One form at a time, so that a stream of either kind stays small; is_text_ says which.
+  union {
+    Records tok_;
+    Text txt_;
+  };
+  bool is_text_ = false;
+
+  Records& tok() { return tok_; }
+  const Records& tok() const { return tok_; }
+  Text& txt() { return txt_; }
+  const Text& txt() const { return txt_; }
   /// Tokens lexed from the code, built on first read of a text stream.
   mutable Box<TokenStream> lexed_;
 };
