@@ -2,8 +2,8 @@
 # Usage: bench/engine_cost.sh [COMPILER]
 #
 # Where the engine's compile goes, for the compiler given (default c++): the whole engine as
-# one unit at each optimisation level, each source file on its own with its headers, and each
-# header on its own. Figures are 10^9 user-space instructions from `perf stat`, which hardly
+# one unit at each optimisation level, split into 1 to 4 units as build.rs splits it, each
+# source file on its own with its headers, and each header on its own. Figures are 10^9 user-space instructions from `perf stat`, which hardly
 # move with load from elsewhere on the machine; without perf, CPU seconds.
 
 # The backticks in printf formats are Markdown.
@@ -49,6 +49,32 @@ includes "${sources[@]}" >"$scratch/unity.cpp"
 printf '| The engine as one unit | %s |\n|---|---:|\n' "$unit"
 for level in -O0 -Og -O1 -Os -Oz -O2; do
     printf '| `%s` | %s |\n' "$level" "$(cost "$scratch/unity.cpp" "$level")"
+done
+
+# The sources in $1 units as build.rs plans them: largest file first into the smallest unit
+# (the first of equals), each unit in path order. Prints one line of sources per unit.
+plan_units() {
+    local count="$1" i
+    for i in "${!sources[@]}"; do printf '%s %s %s\n' "$(wc -c <"$engine/${sources[$i]}")" "$i" "${sources[$i]}"; done |
+        sort -k1,1nr -k2,2n |
+        awk -v n="$count" '
+            { best = 0; for (u = 1; u < n; u++) if (size[u] < size[best]) best = u
+              size[best] += $1; unit[$2] = best; name[$2] = $3; if ($2 > last) last = $2 }
+            END { for (u = 0; u < n; u++) { line = ""; for (i = 0; i <= last; i++) if (unit[i] == u && (i in name)) line = line " " name[i]; print substr(line, 2) } }'
+}
+
+printf '\n| Units, `-Og`, as build.rs splits the sources | total | largest unit | %s each |\n|---:|---:|---:|---|\n' "$unit"
+for count in 1 2 3 4; do
+    mapfile -t planned < <(plan_units "$count")
+    costs=()
+    for i in "${!planned[@]}"; do
+        read -ra files <<<"${planned[$i]}"
+        includes "${files[@]}" >"$scratch/unit$i.cpp"
+        costs+=("$(cost "$scratch/unit$i.cpp" -Og)")
+    done
+    printf '| %s | %s | %s | %s |\n' "$count" \
+        "$(printf '%s\n' "${costs[@]}" | awk '{ s += $1 } END { printf "%.2f", s }')" \
+        "$(printf '%s\n' "${costs[@]}" | sort -g | tail -n 1)" "${costs[*]}"
 done
 
 printf '\n| Source file, on its own, `-Og` | bytes | %s |\n|---|---:|---:|\n' "$unit"
