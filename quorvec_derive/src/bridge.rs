@@ -254,7 +254,7 @@ fn stream_of(mut trees: Vec<TokenTree>) -> TokenStream {
 /// Splits the engine's answer into its instruction words and the text they point into.
 fn words_and_text(bytes: &[u8]) -> (&[u32], &str) {
     assert!(
-        bytes.len() >= 4 && bytes.as_ptr() as usize % 4 == 0,
+        bytes.len() >= 4 && (bytes.as_ptr() as usize).is_multiple_of(4),
         "internal error: malformed engine output"
     );
     // SAFETY: the buffer holds at least one aligned u32 (checked above).

@@ -144,6 +144,10 @@ TEST(ExpandWalk, NotesUsesItCannotExpand) {
         "t.rs:1:55: note: derive(VarULE) behind cfg_attr is not expanded"}},
       {"fn f() {\n    #[derive(ULE)]\n    let x = 1;\n}\n",
        {"t.rs:2:14: note: derive(ULE) on a statement is not expanded"}},
+      // rustc reports such a derive itself and still expands what the item holds.
+      {"#[derive(ULE)]\nimpl S {\n    #[make_ule(X)]\n    fn f() {}\n}\n",
+       {"t.rs:1:10: note: derive(ULE) on an item that is not a struct, enum or union is not expanded",
+        "t.rs:4:5: error: expected one of: `struct`, `enum`, `union`"}, 1},
       {"#[cfg_attr(test, derive(VarULE))]\n#[derive(ULE)]\n#[repr(C, packed)]\nstruct S { a: u8 }\n",
        {"t.rs:1:25: note: derive(VarULE) behind cfg_attr is not expanded"}, 1},
       {"macro_rules! m { () => { #[derive(Debug)] #[cfg(x)] struct S; } }\n#[cfg_attr(x, derive(Debug))] struct T;\n",

@@ -65,6 +65,16 @@ TEST(Printer, TrickyOutputLexesBackToTheSameTokens) {
   }
 }
 
+TEST(Printer, AQuoteBeforeANameIsALifetimeWhateverItsSpacing) {
+  // Another macro may hand over the quote of a lifetime as a punct of its own.
+  TokenStream t;
+  t.punct("<");
+  t.punct("'");
+  t.ident("a");
+  t.punct(">");
+  EXPECT_EQ(print(t), "< 'a >");
+}
+
 TEST(Printer, InvisibleGroupsPrintTheirContents) {
   TokenStream t;
   t.ident("a");

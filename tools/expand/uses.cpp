@@ -135,7 +135,9 @@ std::optional<FirstUse> first_use(TokenView body, const ItemSpan& span) {
   for (std::size_t n = 0; n < span.attrs.size(); ++n) {
     AttrUse a = read_attribute(item, span.attrs[n] - span.begin);
     bool attribute_macro = a.kind == MacroKind::MakeUle || a.kind == MacroKind::MakeVarule;
-    if (attribute_macro || (a.kind == MacroKind::Derive && has_ours(derive_entries(item, a.args))))
+    // rustc runs derives on structs, enums and unions only; on other items it reports them itself.
+    const bool derive = a.kind == MacroKind::Derive && span.shape == ItemShape::Adt;
+    if (attribute_macro || (derive && has_ours(derive_entries(item, a.args))))
       return FirstUse{n, a};
   }
   return std::nullopt;

@@ -48,8 +48,8 @@ struct FirstUse {
   AttrUse use;
 };
 
-/// The first attribute of the item that is `#[make_ule]`, `#[make_varule]` or a derive list with
-/// one of our derives, if any. `body` is the view the span indexes.
+/// The first attribute of the item that is `#[make_ule]`, `#[make_varule]` or, on a struct, enum
+/// or union, a derive list with one of our derives, if any. `body` is the view the span indexes.
 std::optional<FirstUse> first_use(TokenView body, const ItemSpan& span);
 
 /// A use of one of our macros named where it cannot be expanded.

@@ -13,6 +13,7 @@ constexpr std::string_view kInMacroRules = " in a macro_rules! body is not expan
 constexpr std::string_view kInMacroCall = " in the input of a macro call is not expanded";
 constexpr std::string_view kBehindCfgAttr = " behind cfg_attr is not expanded";
 constexpr std::string_view kOnStatement = " on a statement is not expanded";
+constexpr std::string_view kOnOtherItem = " on an item that is not a struct, enum or union is not expanded";
 
 /// How a body is read: as items and statements (module, impl and trait bodies, blocks), or
 /// as plain token trees (expressions, signatures), in which only groups and macro calls matter.
@@ -90,7 +91,8 @@ class Walker {
     if (!tokens.empty()) stack_.push_back(Body{tokens, 0, kind});
   }
 
-  /// Notes our macros behind `cfg_attr` on the item, and on a statement, where they do not apply.
+  /// Notes our macros behind `cfg_attr` on the item, on a statement, and our derives on an item
+  /// that is no struct, enum or union: none of them apply.
   void note_attributes(TokenView body, const ItemSpan& span) {
     for (std::size_t hash : span.attrs) {
       mentions_.clear();
@@ -100,6 +102,8 @@ class Walker {
           note(body[m.at].pos, m.macro, kBehindCfgAttr);
         } else if (span.shape == ItemShape::Statement) {
           note(body[m.at].pos, m.macro, kOnStatement);
+        } else if (span.shape != ItemShape::Adt && m.macro.starts_with("derive")) {
+          note(body[m.at].pos, m.macro, kOnOtherItem);
         }
       }
     }

@@ -90,6 +90,8 @@ bool opens_apart(const TokenClass& a) {
 bool Spacer::space_between(const TokenClass& a, const TokenClass& b) const {
   if (must_separate(a, b)) return true;
   if (a.kind == TokenKind::Punct && a.joint) return false;  // a space would split the operator
+  // A quote before a name is a lifetime however its spacing came in: `' a` would not lex.
+  if (a.is_punct('\'') && b.kind == TokenKind::Ident) return false;
   if (b.is_punct('!') && !b.joint && is_macro_name(a)) return false;  // `name!(...)`, `macro_rules! m`
   return looks_better_spaced(a, b);
 }
