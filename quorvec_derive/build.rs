@@ -21,8 +21,8 @@ use std::process::{self, Child, Command, Output, Stdio};
 /// The static library built into `OUT_DIR`.
 const LIBRARY: &str = "quorvec_engine";
 /// Least source per unit: each unit parses the standard headers and instantiates the same
-/// templates again (a third of the whole engine's compile today), so smaller units would
-/// spend more CPU on repeats than they save in wall time.
+/// templates again (each unit past the first adds a fifth of the one-unit compile today), so
+/// smaller units would spend more CPU on repeats than they save in wall time.
 const MIN_UNIT_BYTES: u64 = 48 * 1024;
 /// Compilers tried in turn when no variable names one (not on MSVC targets).
 const DEFAULT_COMPILERS: [&str; 3] = ["c++", "g++", "clang++"];
