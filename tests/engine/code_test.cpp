@@ -1,5 +1,6 @@
 // Generated code as text: tokens and positions survive the trip through the text, spacing
-// matches the printer, top-level items, arguments taken over, and streams owning their texts.
+// matches the printer, top-level items, arguments taken over, streams owning their texts and
+// keeping them through copies and moves in either form, and results holding one side.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -137,6 +138,52 @@ TEST(TokenStream, StreamsOwnTheTextsOfTheirTokens) {
   lexed.reset();
   EXPECT_EQ(test::shape(copy), "alpha beta \"gamma\"");
   EXPECT_EQ(test::shape(appended), "alpha beta \"gamma\"");
+}
+
+/// A stream of the fixture in either form: tokens as lexed, or written as code.
+TokenStream stream_in_form(bool as_code, std::string_view src) {
+  TokenStream s = test::tokens_of(src);
+  if (as_code) s.write_as_code();
+  return s;
+}
+
+TEST(TokenStream, CopiesAndMovesKeepTokensAcrossBothForms) {
+  for (bool from_code : {false, true}) {
+    for (bool to_code : {false, true}) {
+      SCOPED_TRACE(std::string(from_code ? "code" : "tokens") + " over " + (to_code ? "code" : "tokens"));
+      TokenStream source = stream_in_form(from_code, "source . path ( \"text\" , 1 ) [ x ]");
+      TokenStream moved_into = stream_in_form(to_code, "old { tokens }");
+      TokenStream copied_into = stream_in_form(to_code, "old { tokens }");
+      copied_into = source;
+      moved_into = std::move(source);
+      TokenStream moved_again(std::move(moved_into));
+      for (TokenStream* s : {&copied_into, &moved_again}) {
+        EXPECT_EQ(s->is_code(), from_code);
+        EXPECT_EQ(test::shape(*s), "source . path ( \"text\" , 1 ) [ x ]");
+      }
+      copied_into.clear();
+      EXPECT_TRUE(copied_into.empty());
+      EXPECT_FALSE(copied_into.is_code());
+    }
+  }
+}
+
+TEST(Result, HoldsOneSideThroughCopiesAndMovesAndStopsOnTheOther) {
+  Result<std::string> value = std::string(64, 'v');  // long enough to live on the heap
+  Result<std::string> error = Error::at("broken", 7);
+  Result<std::string> copy = value;
+  copy = error;
+  ASSERT_FALSE(copy.ok());
+  EXPECT_EQ(copy.error().message, "broken");
+  EXPECT_EQ(copy.error().start, 7u);
+  copy = std::move(value);
+  ASSERT_TRUE(copy.ok());
+  EXPECT_EQ(*copy, std::string(64, 'v'));
+  Result<std::string> moved(std::move(error));
+  EXPECT_EQ(moved.take_error().message, "broken");
+
+  EXPECT_THROW((void)copy.error(), InternalStop);
+  EXPECT_THROW((void)moved.value(), InternalStop);
 }
 
 }  // namespace

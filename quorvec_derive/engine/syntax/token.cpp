@@ -150,7 +150,8 @@ void append_token_text(std::string& out, const Token& t) {
 
 // ---- the stream ----------------------------------------------------------------
 
-TokenStream::TokenStream(const TokenStream& other) : tok_() {
+// Delegating, so that a copy stopped by an exception is destroyed as a whole stream.
+TokenStream::TokenStream(const TokenStream& other) : TokenStream() {
   if (other.is_code()) {
     become_text();
     txt_ = other.txt_;

@@ -268,7 +268,7 @@ class Template;
 class TokenStream {
  public:
   TokenStream() : tok_() {}
-  explicit TokenStream(TokenView v) : tok_() { append(v); }
+  explicit TokenStream(TokenView v) : TokenStream() { append(v); }
   TokenStream(const TokenStream& other);
   TokenStream& operator=(const TokenStream& other);
   TokenStream(TokenStream&& other) noexcept;
