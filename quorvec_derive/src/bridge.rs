@@ -260,7 +260,10 @@ fn words_and_text(bytes: &[u8]) -> (&[u32], &str) {
     // SAFETY: the buffer holds at least one aligned u32 (checked above).
     let count = unsafe { *(bytes.as_ptr() as *const u32) } as usize;
     let text_start = 4 * (count + 1);
-    assert!(bytes.len() >= text_start, "internal error: truncated engine output");
+    assert!(
+        bytes.len() >= text_start,
+        "internal error: truncated engine output"
+    );
     // SAFETY: `count` aligned u32 words follow the first, within the buffer (checked above).
     let words = unsafe { std::slice::from_raw_parts((bytes.as_ptr() as *const u32).add(1), count) };
     let text = std::str::from_utf8(&bytes[text_start..]).expect("engine output is UTF-8");
@@ -270,7 +273,11 @@ fn words_and_text(bytes: &[u8]) -> (&[u32], &str) {
 fn decode(bytes: &[u8], table: &[Entry]) -> TokenStream {
     let (words, text) = words_and_text(bytes);
     let mut stack = vec![Level::new(Delimiter::None, Span::call_site())];
-    let span_of = |pos: u32| table.get(pos as usize).map_or_else(Span::call_site, Entry::span);
+    let span_of = |pos: u32| {
+        table
+            .get(pos as usize)
+            .map_or_else(Span::call_site, Entry::span)
+    };
     let text_at = |offset: u32, len: u32| &text[offset as usize..(offset + len) as usize];
     let mut i = 0;
     while i < words.len() {
@@ -298,7 +305,9 @@ fn decode(bytes: &[u8], table: &[Entry]) -> TokenStream {
                             at += handles;
                         }
                         Entry::CallSite | Entry::End => {
-                            panic!("internal error: engine spliced a handle that is not an input tree")
+                            panic!(
+                                "internal error: engine spliced a handle that is not an input tree"
+                            )
                         }
                     }
                 }
@@ -327,7 +336,9 @@ fn decode(bytes: &[u8], table: &[Entry]) -> TokenStream {
             }
             4 => {
                 let mut literal = Literal::from_str(text_at(words[i + 2], words[i + 3]))
-                    .unwrap_or_else(|e| panic!("internal error: generated literal does not lex: {e:?}"));
+                    .unwrap_or_else(|e| {
+                        panic!("internal error: generated literal does not lex: {e:?}")
+                    });
                 literal.set_span(span_of(words[i + 1]));
                 level.trees.push(TokenTree::Literal(literal));
                 i += 4;
