@@ -11,6 +11,8 @@ set -euo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
 scratch="$repo/target/bench-memory"
 readme="$repo/bench/README.md"
+# shellcheck source=bench/record.sh
+source "$repo/bench/record.sh"
 expand="$repo/build/default/quorvec-expand"
 record=0
 quick=0
@@ -135,17 +137,7 @@ table() {
 printf '\n'
 table
 if ((record)); then
-    begin='<!-- memory.sh results: begin -->'
-    end='<!-- memory.sh results: end -->'
     table >"$scratch/table.md"
-    if grep -qF "$begin" "$readme"; then
-        awk -v b="$begin" -v e="$end" -v body="$scratch/table.md" '
-            $0 == b { print; while ((getline line < body) > 0) print line; skip = 1; next }
-            $0 == e { skip = 0 }
-            !skip' "$readme" >"$scratch/README.new"
-    else
-        { cat "$readme"; printf '\n%s\n' "$begin"; cat "$scratch/table.md"; printf '%s\n' "$end"; } >"$scratch/README.new"
-    fi
-    mv "$scratch/README.new" "$readme"
+    record_block memory.sh "$scratch/table.md" "$readme"
     printf 'recorded in %s\n' "$readme" >&2
 fi

@@ -16,6 +16,8 @@ templates="$repo/bench/rustc/templates"
 scratch="$repo/target/bench-rustc"
 logs="$scratch/logs"
 readme="$repo/bench/README.md"
+# shellcheck source=bench/record.sh
+source "$repo/bench/record.sh"
 structs=500
 
 runs=3
@@ -354,19 +356,8 @@ tables() {
 
 # Replaces the block between the markers in bench/README.md, or appends one.
 record_tables() {
-    local begin='<!-- compare.sh results: begin -->' end='<!-- compare.sh results: end -->'
-    local body="$logs/tables.md" out="$logs/README.new"
-    tables >"$body"
-    [[ -f "$readme" ]] || printf '# Benchmarks\n' >"$readme"
-    if grep -qF "$begin" "$readme"; then
-        awk -v b="$begin" -v e="$end" -v body="$body" '
-            $0 == b { print; while ((getline line < body) > 0) print line; skip = 1; next }
-            $0 == e { skip = 0 }
-            !skip' "$readme" >"$out"
-    else
-        { cat "$readme"; printf '\n%s\n' "$begin"; cat "$body"; printf '%s\n' "$end"; } >"$out"
-    fi
-    mv "$out" "$readme"
+    tables >"$logs/tables.md"
+    record_block compare.sh "$logs/tables.md" "$readme"
     note "recorded in $readme"
 }
 

@@ -1,8 +1,8 @@
-// Seed corpus maker: turns the golden expansion cases into starting inputs for every fuzz target.
+// Seed corpus maker: turns the macro uses of the golden expansion cases into starting inputs.
 //
-// Usage: seed_corpus SOURCE_DIR OUT_DIR. Each golden input and expected file seeds the lexer
-// and expand targets as it is; each macro use in them seeds the entry target (macro byte,
+// Usage: seed_corpus SOURCE_DIR OUT_DIR. Each macro use seeds the entry target (macro byte,
 // attribute text, NUL, item text) and the wire target (the same call as the bridge encodes it).
+// The lexer and expand targets read the golden files themselves.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -135,9 +135,6 @@ int main(int argc, char** argv) {
   std::size_t calls_written = 0;
   for (const fs::path& file : files) {
     const std::string text = read_file(file);
-    const std::string name = file.filename().string();
-    write_file(out / "lexer" / name, text);
-    write_file(out / "expand" / name, text);
     qv::SourceMap map;
     qv::LexResult lexed = qv::lex(text, &map);
     if (!lexed.ok) continue;
