@@ -17,6 +17,8 @@ templates="$repo/bench/rustc/templates"
 scratch="$repo/target/bench-rustc"
 logs="$scratch/logs-expand"
 readme="$repo/bench/README.md"
+# shellcheck source=bench/record.sh
+source "$repo/bench/record.sh"
 cargo_offline="$repo/scripts/cargo-offline.sh"
 
 groups=500
@@ -258,18 +260,8 @@ tables() {
 
 # Replaces the block between the markers in bench/README.md, or appends one.
 record_tables() {
-    local begin='<!-- expand.sh results: begin -->' end='<!-- expand.sh results: end -->'
-    local body="$logs/tables.md" out="$logs/README.new"
-    tables >"$body"
-    if grep -qF "$begin" "$readme"; then
-        awk -v b="$begin" -v e="$end" -v body="$body" '
-            $0 == b { print; while ((getline line < body) > 0) print line; skip = 1; next }
-            $0 == e { skip = 0 }
-            !skip' "$readme" >"$out"
-    else
-        { cat "$readme"; printf '\n%s\n' "$begin"; cat "$body"; printf '%s\n' "$end"; } >"$out"
-    fi
-    mv "$out" "$readme"
+    tables >"$logs/tables.md"
+    record_block expand.sh "$logs/tables.md" "$readme"
     note "recorded in $readme"
 }
 
