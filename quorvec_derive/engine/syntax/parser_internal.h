@@ -167,6 +167,12 @@ class Parser {
     item_.types.push_back(std::move(t));
     return u32(item_.types.size() - 1);
   }
+  /// Ends a type that began at token `start`: records its range, stores it in `out`.
+  bool finish_type(const Cursor& c, Type&& t, std::size_t start, std::uint32_t& out) {
+    t.range = span(start, c);
+    out = push_type(std::move(t));
+    return true;
+  }
 
   // Errors.
   bool fail(Pos p, std::string message) {

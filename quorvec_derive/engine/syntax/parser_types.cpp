@@ -62,9 +62,7 @@ bool Parser::group_type(Cursor& c, std::uint32_t& out) {
   if (!type(in, true, t.elem) || !expect_end(in)) return false;
   std::size_t start = c.i;
   bump(c);
-  t.range = span(start, c);
-  out = push_type(std::move(t));
-  return true;
+  return finish_type(c, std::move(t), start, out);
 }
 
 bool Parser::paren_type(Cursor& c, std::uint32_t& out) {
@@ -104,9 +102,7 @@ bool Parser::bracket_type(Cursor& c, std::uint32_t& out) {
   }
   std::size_t start = c.i;
   bump(c);
-  t.range = span(start, c);
-  out = push_type(std::move(t));
-  return true;
+  return finish_type(c, std::move(t), start, out);
 }
 
 bool Parser::reference_type(Cursor& c, std::uint32_t& out) {
@@ -123,9 +119,7 @@ bool Parser::reference_type(Cursor& c, std::uint32_t& out) {
     bump(c);
   }
   if (!type(c, false, t.elem)) return false;
-  t.range = span(start, c);
-  out = push_type(std::move(t));
-  return true;
+  return finish_type(c, std::move(t), start, out);
 }
 
 bool Parser::pointer_type(Cursor& c, std::uint32_t& out) {
@@ -140,9 +134,7 @@ bool Parser::pointer_type(Cursor& c, std::uint32_t& out) {
   }
   bump(c);
   if (!type(c, false, t.elem)) return false;
-  t.range = span(start, c);
-  out = push_type(std::move(t));
-  return true;
+  return finish_type(c, std::move(t), start, out);
 }
 
 bool Parser::fn_ptr_type(Cursor& c, std::uint32_t& out) {
@@ -163,9 +155,7 @@ bool Parser::fn_ptr_type(Cursor& c, std::uint32_t& out) {
     bump_puncts(c, 2);
     if (!type(c, false, t.elem)) return false;
   }
-  t.range = span(start, c);
-  out = push_type(std::move(t));
-  return true;
+  return finish_type(c, std::move(t), start, out);
 }
 
 bool Parser::fn_ptr_params(Cursor& c, Type& t) {
@@ -210,9 +200,7 @@ bool Parser::bounds_type(Cursor& c, TypeKind kind, bool allow_plus, bool keyword
     if (!at_bound(c)) break;
     if (!bound(c, &t.elems)) return false;
   }
-  t.range = span(start, c);
-  out = push_type(std::move(t));
-  return true;
+  return finish_type(c, std::move(t), start, out);
 }
 
 bool Parser::path_type(Cursor& c, bool allow_plus, std::uint32_t& out) {
