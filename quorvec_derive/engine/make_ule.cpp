@@ -172,11 +172,13 @@ TokenStream make_ule_struct_impl(TokenView name, TokenView ule_name, const Item&
   if (fields.list.empty()) return compile_error(Error::at(std::string(kEmptyStructMessage), printed_item_pos(item)));
   std::vector<FieldInfo> infos = FieldInfo::make_list(item, fields.list);
   TokenStream declaration = companion_struct(name, ule_name, item, fields, infos);
-  Item companion = parsed_companion(declaration);
+  // The parsed companion is freed before the rest of the output is written: on wide structs it
+  // is the largest thing alive.
+  TokenStream companion_impl = ule::derive_impl(parsed_companion(declaration));
 
   TokenStream out = as_ule_impl(name, ule_name, fields, infos);
   out.append(std::move(declaration));  // the companion as print_item would print it: nothing was removed from it
-  out.append(ule::derive_impl(companion));
+  out.append(std::move(companion_impl));
   if (!attrs.skip_ord) out.append(ord_impls(name, ule_name));
   if (attrs.derive_hash) out.append(hash_impl(ule_name));
   return out;
