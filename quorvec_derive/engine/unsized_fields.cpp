@@ -1,6 +1,7 @@
 // Unsized fields of a #[make_varule] struct: classification, companion layout and the encoder.
 #include "unsized_fields.h"
 
+#include <span>
 #include <utility>
 
 #include "syntax/printer.h"
@@ -26,8 +27,9 @@ Error error_at_type(const Item& item, std::uint32_t type, std::string_view messa
 
 /// True for the path that is exactly the one identifier `name`.
 bool is_bare_ident_path(const Item& item, const Type& t, std::string_view name) {
-  return t.kind == TypeKind::Path && t.qself == kNoIndex && !t.leading_colon && t.segments.size() == 1 &&
-         t.segments[0].args_kind == PathArgs::None && item.token(t.segments[0].ident).is_ident(name);
+  std::span<const PathSegment> segments = item.segments_of(t);
+  return t.kind == TypeKind::Path && t.qself == kNoIndex && !t.leading_colon && segments.size() == 1 &&
+         segments[0].args_kind == PathArgs::None && item.token(segments[0].ident).is_ident(name);
 }
 
 TokenStream type_tokens_at(const Item& item, std::uint32_t type) {
@@ -63,9 +65,9 @@ struct AngleArgs {
 };
 
 /// The arguments, or nullopt when the list holds anything beyond one lifetime and one type.
-std::optional<AngleArgs> scan_angle_args(const PathSegment& s) {
+std::optional<AngleArgs> scan_angle_args(const Item& item, const PathSegment& s) {
   AngleArgs found;
-  for (const GenericArg& a : s.args) {
+  for (const GenericArg& a : item.args_of(s)) {
     if (a.kind == GenericArgKind::Lifetime && !found.lifetime) {
       found.lifetime = true;
     } else if (a.kind == GenericArgKind::Type && found.type == kNoIndex) {
@@ -79,7 +81,7 @@ std::optional<AngleArgs> scan_angle_args(const PathSegment& s) {
 
 Result<UnsizedFieldKind> classify_angle_path(const Item& item, std::uint32_t type, const PathSegment& s) {
   using Tag = UnsizedFieldKind::Tag;
-  std::optional<AngleArgs> args = scan_angle_args(s);
+  std::optional<AngleArgs> args = scan_angle_args(item, s);
   if (!args || args->type == kNoIndex) return error_at_type(item, type, PATH_TYPE_GENERICS_ERROR);
   const Token& name = item.token(s.ident);
   std::uint32_t t = args->type;
@@ -106,8 +108,9 @@ Result<UnsizedFieldKind> classify_path(const Item& item, std::uint32_t type, con
     k.custom = *custom;
     return k;
   }
-  if (t.segments.size() != 1) return error_at_type(item, type, kSingleSegmentError);
-  const PathSegment& s = t.segments[0];
+  std::span<const PathSegment> segments = item.segments_of(t);
+  if (segments.size() != 1) return error_at_type(item, type, kSingleSegmentError);
+  const PathSegment& s = segments[0];
   switch (s.args_kind) {
     case PathArgs::None: {
       if (!item.token(s.ident).is_ident("String")) return error_at_type(item, type, PATH_TYPE_IDENTITY_ERROR);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -107,7 +108,7 @@ std::string tok(const Item& it, std::uint32_t i) {
 
 std::string ty(const Item& it, std::uint32_t i);
 
-std::string join_types(const Item& it, const std::vector<std::uint32_t>& v) {
+std::string join_types(const Item& it, std::span<const std::uint32_t> v) {
   std::string out;
   for (std::size_t k = 0; k < v.size(); ++k) out += (k ? "," : "") + ty(it, v[k]);
   return out;
@@ -129,15 +130,17 @@ std::string path(const Item& it, const Type& t) {
   std::string out;
   if (t.qself != kNoIndex) out += "<" + ty(it, t.qself) + ">::";
   if (t.leading_colon) out += "::";
-  for (std::size_t k = 0; k < t.segments.size(); ++k) {
-    const PathSegment& s = t.segments[k];
+  std::span<const PathSegment> segments = it.segments_of(t);
+  for (std::size_t k = 0; k < segments.size(); ++k) {
+    const PathSegment& s = segments[k];
     out += (k ? "::" : "") + tok(it, s.ident);
     if (s.args_kind == PathArgs::Angle) {
       out += "<";
-      for (std::size_t j = 0; j < s.args.size(); ++j) out += (j ? "," : "") + arg(it, s.args[j]);
+      std::span<const GenericArg> args = it.args_of(s);
+      for (std::size_t j = 0; j < args.size(); ++j) out += (j ? "," : "") + arg(it, args[j]);
       out += ">";
     } else if (s.args_kind == PathArgs::Paren) {
-      out += "(" + join_types(it, s.inputs) + ")";
+      out += "(" + join_types(it, it.inputs_of(s)) + ")";
       if (s.output != kNoIndex) out += "->" + ty(it, s.output);
     }
   }
@@ -158,12 +161,12 @@ std::string ty(const Item& it, std::uint32_t i) {
       Range len{it.type(t.elem).range.end + 1, t.range.end - 1};
       return "[" + ty(it, t.elem) + ";" + text(it, len) + "]";
     }
-    case TypeKind::Tuple: return "(" + join_types(it, t.elems) + (t.elems.size() == 1 ? ",)" : ")");
+    case TypeKind::Tuple: return "(" + join_types(it, it.elems_of(t)) + (t.elems.count == 1 ? ",)" : ")");
     case TypeKind::Paren: return "paren(" + ty(it, t.elem) + ")";
     case TypeKind::Group: return "group(" + ty(it, t.elem) + ")";
-    case TypeKind::FnPtr: return "fn(" + join_types(it, t.elems) + ")" + (t.elem == kNoIndex ? "" : "->" + ty(it, t.elem));
-    case TypeKind::TraitObject: return "dyn[" + join_types(it, t.elems) + "]";
-    case TypeKind::ImplTrait: return "impl[" + join_types(it, t.elems) + "]";
+    case TypeKind::FnPtr: return "fn(" + join_types(it, it.elems_of(t)) + ")" + (t.elem == kNoIndex ? "" : "->" + ty(it, t.elem));
+    case TypeKind::TraitObject: return "dyn[" + join_types(it, it.elems_of(t)) + "]";
+    case TypeKind::ImplTrait: return "impl[" + join_types(it, it.elems_of(t)) + "]";
     case TypeKind::Never: return "!";
     case TypeKind::Infer: return "_";
     case TypeKind::Macro: return "mac:" + path(it, t);
@@ -536,24 +539,26 @@ TEST(ParseType, GenericArgumentKinds) {
   Result<Item> r = parse("struct S(Tr<'a, T, 3, Item = u8, N = 4, Item: Clone>);");
   ASSERT_TRUE(r.ok()) << r.error().message;
   const Type& t = r->type(r->fields.list[0].type);
-  ASSERT_EQ(t.segments.size(), 1u);
-  const auto& args = t.segments[0].args;
+  ASSERT_EQ(t.segments.count, 1u);
+  const PathSegment& segment = r->segments_of(t)[0];
+  std::span<const GenericArg> args = r->args_of(segment);
   std::vector<GenericArgKind> kinds;
   for (const GenericArg& a : args) kinds.push_back(a.kind);
   EXPECT_EQ(kinds, (std::vector<GenericArgKind>{GenericArgKind::Lifetime, GenericArgKind::Type,
                                                 GenericArgKind::Const, GenericArgKind::AssocType,
                                                 GenericArgKind::AssocConst, GenericArgKind::Constraint}));
-  EXPECT_EQ(text(*r, t.segments[0].args_range), "<'a,T,3,Item=u8,N=4,Item:Clone>");
+  EXPECT_EQ(text(*r, segment.args_range), "<'a,T,3,Item=u8,N=4,Item:Clone>");
   EXPECT_EQ(ty(*r, args[3].type), "u8");
   EXPECT_EQ(args[2].type, kNoIndex);
 
   Result<Item> f = parse("struct S(Box<dyn Fn(A, B) -> C>);");
   ASSERT_TRUE(f.ok()) << f.error().message;
-  const Type& dyn = f->type(f->type(f->fields.list[0].type).segments[0].args[0].type);
-  const PathSegment& fn = f->type(dyn.elems.at(0)).segments[0];
+  const PathSegment& boxed = f->segments_of(f->type(f->fields.list[0].type))[0];
+  const Type& dyn = f->type(f->args_of(boxed)[0].type);
+  const PathSegment& fn = f->segments_of(f->type(f->elems_of(dyn)[0]))[0];
   EXPECT_EQ(fn.args_kind, PathArgs::Paren);
   EXPECT_EQ(text(*f, fn.args_range), "(A,B)->C");
-  EXPECT_EQ(fn.inputs.size(), 2u);
+  EXPECT_EQ(fn.inputs.count, 2u);
   EXPECT_EQ(ty(*f, fn.output), "C");
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -19,6 +20,14 @@ struct Range {
 };
 
 inline constexpr std::uint32_t kNoIndex = UINT32_MAX;
+
+/// Records [begin, begin + count) of one of the Item's flat lists: a wide item's
+/// types then cost no heap block each.
+struct ListRange {
+  std::uint32_t begin = 0;
+  std::uint32_t count = 0;
+  bool empty() const { return count == 0; }
+};
 
 enum class AttrForm : std::uint8_t { Path, List, NameValue };
 
@@ -65,8 +74,8 @@ struct PathSegment {
   std::uint32_t ident = kNoIndex;  ///< Token index of the identifier.
   PathArgs args_kind = PathArgs::None;
   Range args_range;                ///< `<...>` including the brackets, or the `(...)` group and `-> R`.
-  std::vector<GenericArg> args;    ///< Angle arguments in order.
-  std::vector<std::uint32_t> inputs;  ///< Paren form: input types.
+  ListRange args;                  ///< Angle arguments in order, in Item::generic_args.
+  ListRange inputs;                ///< Paren form: input types, in Item::type_lists.
   std::uint32_t output = kNoIndex;    ///< Paren form: the `-> R` type, if any.
 };
 
@@ -79,9 +88,10 @@ struct Type {
   // Path and Macro:
   std::uint32_t qself = kNoIndex;  ///< `<T as Tr>::X`: T (the segments are then `Tr`, `X`).
   bool leading_colon = false;
-  std::vector<PathSegment> segments;
-  /// Tuple: element types; FnPtr: input types; TraitObject, ImplTrait: each trait bound as a Path type.
-  std::vector<std::uint32_t> elems;
+  ListRange segments;  ///< In Item::segments.
+  /// Tuple: element types; FnPtr: input types; TraitObject, ImplTrait: each trait bound as a
+  /// Path type. In Item::type_lists.
+  ListRange elems;
 };
 
 enum class GenericParamKind : std::uint8_t { Lifetime, Type, Const };
@@ -142,6 +152,9 @@ struct Item {
   std::uint32_t body = kNoIndex;  ///< Enum: Open token of the variant list.
   std::vector<Variant> variants;  ///< Enum.
   std::vector<Type> types;        ///< Arena of every type in the item.
+  std::vector<PathSegment> segments;        ///< The path segments of every type, a run per path.
+  std::vector<GenericArg> generic_args;     ///< The angle arguments of every segment, a run per segment.
+  std::vector<std::uint32_t> type_lists;    ///< Type indices of tuples, bounds and parameter lists.
   std::vector<Range> all_attrs;   ///< Every attribute range as parsed, for printing after removals.
 
   Item() = default;
@@ -154,9 +167,19 @@ struct Item {
   const Token& token(std::uint32_t i) const { return tokens[i]; }
   const Type& type(std::uint32_t i) const { return types[i]; }
   TokenView type_tokens(const Field& f) const { return view(types[f.type].range); }
+  std::span<const PathSegment> segments_of(const Type& t) const { return run(segments, t.segments); }
+  std::span<const GenericArg> args_of(const PathSegment& s) const { return run(generic_args, s.args); }
+  std::span<const std::uint32_t> inputs_of(const PathSegment& s) const { return run(type_lists, s.inputs); }
+  std::span<const std::uint32_t> elems_of(const Type& t) const { return run(type_lists, t.elems); }
   /// Position of the whole item: its first token.
   Pos pos() const { return tokens.empty() ? kCallSite : tokens[0].pos; }
   Pos pos_of(Range r) const { return r.empty() ? pos() : tokens[r.begin].pos; }
+
+ private:
+  template <class T>
+  static std::span<const T> run(const std::vector<T>& list, ListRange r) {
+    return std::span<const T>(list).subspan(r.begin, r.count);
+  }
 };
 
 }  // namespace qv

@@ -373,7 +373,7 @@ bool Parser::generic_param(Cursor& c, GenericParam& p) {
       p.has_colon = true;
       bump(c);
       std::size_t from = c.i;
-      if (!bounds(c, nullptr)) return false;
+      if (!bounds(c, false)) return false;
       p.bounds = span(from, c);
     }
     if (at_eq(c)) {
@@ -455,7 +455,7 @@ bool Parser::where_predicate(Cursor& c) {
   if (!type(c, false, ty)) return false;
   if (!at_colon(c)) return expected(c, "`:`");
   bump(c);
-  return bounds(c, nullptr);
+  return bounds(c, false);
 }
 
 bool Parser::at_bound(const Cursor& c) const {
@@ -468,16 +468,16 @@ bool Parser::at_bound(const Cursor& c) const {
          t.is_ident("async") || t.is_ident("use");
 }
 
-bool Parser::bounds(Cursor& c, std::vector<std::uint32_t>* paths) {
+bool Parser::bounds(Cursor& c, bool keep_paths) {
   while (at_bound(c)) {
-    if (!bound(c, paths)) return false;
+    if (!bound(c, keep_paths)) return false;
     if (!at_punct(c, '+')) break;
     bump(c);
   }
   return true;
 }
 
-bool Parser::bound(Cursor& c, std::vector<std::uint32_t>* paths) {
+bool Parser::bound(Cursor& c, bool keep_paths) {
   Nest nest(depth_);
   if (nest.too_deep()) return too_deep(c);
   if (at_lifetime(c)) {
@@ -486,7 +486,7 @@ bool Parser::bound(Cursor& c, std::vector<std::uint32_t>* paths) {
   }
   if (at_open(c, Delim::Paren)) {
     Cursor in = enter(c);
-    if (!bound(in, paths) || !expect_end(in)) return false;
+    if (!bound(in, keep_paths) || !expect_end(in)) return false;
     bump(c);
     return true;
   }
@@ -498,10 +498,16 @@ bool Parser::bound(Cursor& c, std::vector<std::uint32_t>* paths) {
   if (at_keyword(c, "for") && !for_lifetimes(c)) return false;
   if (at_keyword(c, "use")) return precise_capture(c);
   std::size_t start = c.i;
+  std::size_t base = segment_stack_.size();
   Type t;
   if (!path(c, t)) return false;
+  if (!keep_paths) {
+    segment_stack_.resize(base);
+    return true;
+  }
+  t.segments = commit(segment_stack_, base, item_.segments);
   t.range = span(start, c);
-  if (paths) paths->push_back(push_type(std::move(t)));
+  type_stack_.push_back(push_type(std::move(t)));
   return true;
 }
 

@@ -167,6 +167,31 @@ class Parser {
     item_.types.push_back(std::move(t));
     return u32(item_.types.size() - 1);
   }
+  /// Moves the records pushed on `stack` since `base` to the end of the item's `list`, as one run.
+  template <class T>
+  static ListRange commit(std::vector<T>& stack, std::size_t base, std::vector<T>& list) {
+    ListRange r{u32(list.size()), u32(stack.size() - base)};
+    list.insert(list.end(), stack.begin() + static_cast<std::ptrdiff_t>(base), stack.end());
+    stack.resize(base);
+    return r;
+  }
+  /// The sizes of the item's type records and of the parser's stacks, to undo a reading that failed.
+  struct Checkpoint {
+    std::size_t types, segments, args, type_lists, segment_stack, arg_stack, type_stack;
+  };
+  Checkpoint checkpoint() const {
+    return {item_.types.size(),     item_.segments.size(), item_.generic_args.size(), item_.type_lists.size(),
+            segment_stack_.size(), arg_stack_.size(),     type_stack_.size()};
+  }
+  void undo_to(const Checkpoint& m) {
+    item_.types.resize(m.types);
+    item_.segments.resize(m.segments);
+    item_.generic_args.resize(m.args);
+    item_.type_lists.resize(m.type_lists);
+    segment_stack_.resize(m.segment_stack);
+    arg_stack_.resize(m.arg_stack);
+    type_stack_.resize(m.type_stack);
+  }
   /// Ends a type that began at token `start`: records its range, stores it in `out`.
   bool finish_type(const Cursor& c, Type&& t, std::size_t start, std::uint32_t& out) {
     t.range = span(start, c);
@@ -239,10 +264,11 @@ class Parser {
   bool where_clause(Cursor& c, Range& out);
   /// `'a: 'b + 'c` or `for<'a> Type: bounds`.
   bool where_predicate(Cursor& c);
-  /// `bound + bound + ...`, possibly empty or with a trailing `+`; trait paths go to `paths`.
-  bool bounds(Cursor& c, std::vector<std::uint32_t>* paths);
-  /// A lifetime, `(bound)`, `use<...>`, or `?`/`~const`/`for<...>` and a trait path.
-  bool bound(Cursor& c, std::vector<std::uint32_t>* paths);
+  /// `bound + bound + ...`, possibly empty or with a trailing `+`; trait paths go to type_stack_ when `keep_paths`.
+  bool bounds(Cursor& c, bool keep_paths);
+  /// A lifetime, `(bound)`, `use<...>`, or `?`/`~const`/`for<...>` and a trait path (onto
+  /// type_stack_ when `keep_paths`).
+  bool bound(Cursor& c, bool keep_paths);
   /// `use<'a, T>` at the `use`.
   bool precise_capture(Cursor& c);
 
@@ -271,12 +297,13 @@ class Parser {
   bool bounds_type(Cursor& c, TypeKind kind, bool allow_plus, bool keyword, std::uint32_t& out);
   /// A path, a qualified path, a macro call, or a bare trait object `Path + bound`.
   bool path_type(Cursor& c, bool allow_plus, std::uint32_t& out);
-  /// `<T as Trait>` or `<T>`: T into qself, the trait's segments into t.
+  /// `<T as Trait>` or `<T>`: T into qself, the trait's segments onto segment_stack_.
   bool qself(Cursor& c, Type& t);
   /// `::`? segment (`::` segment)*.
   bool path(Cursor& c, Type& t);
-  /// segment (`::` segment)*, each with optional `<...>`, `::<...>` or `(...) -> R`.
-  bool path_segments(Cursor& c, Type& t);
+  /// segment (`::` segment)*, each with optional `<...>`, `::<...>` or `(...) -> R`, onto
+  /// segment_stack_: the caller commits them as the path's run.
+  bool path_segments(Cursor& c);
   /// An identifier or `self`, `Self`, `super`, `crate`, `$crate`.
   bool path_ident(Cursor& c, std::uint32_t& out);
   /// `<arg, ...>` at the `<`.
@@ -301,6 +328,10 @@ class Parser {
   Error error_;
   int depth_ = 0;
   bool too_deep_ = false;  ///< A depth error is never undone by trying another reading.
+  // The runs of the types being read; nested types commit theirs first, so each is a stack.
+  std::vector<PathSegment> segment_stack_;
+  std::vector<GenericArg> arg_stack_;
+  std::vector<std::uint32_t> type_stack_;  ///< Tuple, bound and parameter types.
 };
 
 }  // namespace qv::item_parsing

@@ -1,5 +1,6 @@
 // Item parser, the part that reads types and paths, and skips the expressions in them.
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -73,19 +74,22 @@ bool Parser::paren_type(Cursor& c, std::uint32_t& out) {
   bump(c);
   t.range = span(start, c);
   bool trailing_comma = false;
+  std::size_t base = type_stack_.size();
   while (!in.at_end()) {
     std::uint32_t elem = kNoIndex;
     if (!type(in, true, elem)) return false;
-    t.elems.push_back(elem);
+    type_stack_.push_back(elem);
     trailing_comma = false;
     if (in.at_end()) break;
     if (!expect_punct(in, ',')) return false;
     trailing_comma = true;
   }
-  if (t.elems.size() == 1 && !trailing_comma) {
+  if (type_stack_.size() - base == 1 && !trailing_comma) {
     t.kind = TypeKind::Paren;
-    t.elem = t.elems.front();
-    t.elems.clear();
+    t.elem = type_stack_.back();
+    type_stack_.pop_back();
+  } else {
+    t.elems = commit(type_stack_, base, item_.type_lists);
   }
   out = push_type(std::move(t));
   return true;
@@ -161,6 +165,7 @@ bool Parser::fn_ptr_type(Cursor& c, std::uint32_t& out) {
 bool Parser::fn_ptr_params(Cursor& c, Type& t) {
   Cursor in = enter(c);
   bump(c);
+  std::size_t base = type_stack_.size();
   while (!in.at_end()) {
     if (!attributes(in, nullptr, false)) return false;
     Cursor after_name = in;
@@ -173,11 +178,12 @@ bool Parser::fn_ptr_params(Cursor& c, Type& t) {
     } else {
       std::uint32_t param = kNoIndex;
       if (!type(in, true, param)) return false;
-      t.elems.push_back(param);
+      type_stack_.push_back(param);
     }
     if (in.at_end()) break;
     if (!expect_punct(in, ',')) return false;
   }
+  t.elems = commit(type_stack_, base, item_.type_lists);
   return true;
 }
 
@@ -194,28 +200,32 @@ bool Parser::bounds_type(Cursor& c, TypeKind kind, bool allow_plus, bool keyword
   std::size_t start = c.i;
   if (keyword) bump(c);
   if (!at_bound(c)) return expected_found(c, "trait bound");
-  if (!bound(c, &t.elems)) return false;
+  std::size_t base = type_stack_.size();
+  if (!bound(c, true)) return false;
   while (allow_plus && at_punct(c, '+')) {
     bump(c);
     if (!at_bound(c)) break;
-    if (!bound(c, &t.elems)) return false;
+    if (!bound(c, true)) return false;
   }
+  t.elems = commit(type_stack_, base, item_.type_lists);
   return finish_type(c, std::move(t), start, out);
 }
 
 bool Parser::path_type(Cursor& c, bool allow_plus, std::uint32_t& out) {
   Type t;
   std::size_t start = c.i;
+  std::size_t base = segment_stack_.size();
   if (at_punct(c, '<')) {
     if (!qself(c, t)) return false;
     if (!at_path_sep(c)) return expected(c, "`::`");
     bump_puncts(c, 2);
-    if (!path_segments(c, t)) return false;
+    if (!path_segments(c)) return false;
   } else if (!path(c, t)) {
     return false;
   }
+  t.segments = commit(segment_stack_, base, item_.segments);
   bool plain = t.qself == kNoIndex;
-  for (const PathSegment& s : t.segments) plain = plain && s.args_kind == PathArgs::None;
+  for (const PathSegment& s : item_.segments_of(t)) plain = plain && s.args_kind == PathArgs::None;
   if (plain && at_punct(c, '!')) {
     bump(c);
     if (c.at_end() || t_[c.i].kind != TokenKind::Open || t_[c.i].delim == Delim::None)
@@ -228,9 +238,11 @@ bool Parser::path_type(Cursor& c, bool allow_plus, std::uint32_t& out) {
     // `Box<Tr + Send>`: a bare trait object that starts with this path.
     Type obj;
     obj.kind = TypeKind::TraitObject;
-    obj.elems.push_back(push_type(std::move(t)));
+    std::size_t bounds_base = type_stack_.size();
+    type_stack_.push_back(push_type(std::move(t)));
     bump(c);
-    if (!bounds(c, &obj.elems)) return false;
+    if (!bounds(c, true)) return false;
+    obj.elems = commit(type_stack_, bounds_base, item_.type_lists);
     obj.range = span(start, c);
     out = push_type(std::move(obj));
     return true;
@@ -254,10 +266,10 @@ bool Parser::path(Cursor& c, Type& t) {
     t.leading_colon = true;
     bump_puncts(c, 2);
   }
-  return path_segments(c, t);
+  return path_segments(c);
 }
 
-bool Parser::path_segments(Cursor& c, Type& t) {
+bool Parser::path_segments(Cursor& c) {
   for (;;) {
     PathSegment s;
     if (!path_ident(c, s.ident)) return false;
@@ -267,7 +279,7 @@ bool Parser::path_segments(Cursor& c, Type& t) {
     } else if (at_open(c, Delim::Paren)) {
       if (!paren_args(c, s)) return false;
     }
-    t.segments.push_back(std::move(s));
+    segment_stack_.push_back(s);
     if (!at_path_sep(c)) return true;
     bump_puncts(c, 2);
   }
@@ -285,12 +297,14 @@ bool Parser::path_ident(Cursor& c, std::uint32_t& out) {
 bool Parser::generic_args(Cursor& c, PathSegment& s) {
   s.args_kind = PathArgs::Angle;
   std::size_t start = c.i;
+  std::size_t base = arg_stack_.size();
   bool ok = angle_list(c, [&] {
     GenericArg a;
     if (!generic_arg(c, a)) return false;
-    s.args.push_back(a);
+    arg_stack_.push_back(a);
     return true;
   });
+  s.args = commit(arg_stack_, base, item_.generic_args);
   s.args_range = span(start, c);
   return ok;
 }
@@ -317,12 +331,12 @@ bool Parser::generic_arg(Cursor& c, GenericArg& a) {
 bool Parser::invisible_generic_arg(Cursor& c, GenericArg& a) {
   // A `$t:ty` or a `$e:expr` fragment: a type if its contents read as one.
   Cursor save = c;
-  std::size_t types = item_.types.size();
+  Checkpoint before = checkpoint();
   a.kind = GenericArgKind::Type;
   if (type(c, true, a.type)) return true;
   if (too_deep_) return false;
   c = save;
-  item_.types.resize(types);
+  undo_to(before);
   a.kind = GenericArgKind::Const;
   a.type = kNoIndex;
   bump(c);
@@ -334,15 +348,16 @@ bool Parser::assoc_item(Cursor& c, GenericArg& a) {
   bool assign = at_eq(c);
   if (!assign && !at_colon(c)) return true;
   const Type& t = item_.types[a.type];
-  bool simple = t.kind == TypeKind::Path && t.qself == kNoIndex && !t.leading_colon &&
-                t.segments.size() == 1 && t.segments[0].args_kind != PathArgs::Paren;
+  std::span<const PathSegment> segments = item_.segments_of(t);
+  bool simple = t.kind == TypeKind::Path && t.qself == kNoIndex && !t.leading_colon && segments.size() == 1 &&
+                segments[0].args_kind != PathArgs::Paren;
   if (!simple) return true;
   if (a.type + 1 == item_.types.size()) item_.types.pop_back();
   a.type = kNoIndex;
   bump(c);
   if (!assign) {
     a.kind = GenericArgKind::Constraint;
-    return bounds(c, nullptr);
+    return bounds(c, false);
   }
   if (at_const_arg(c)) {
     a.kind = GenericArgKind::AssocConst;
@@ -366,13 +381,15 @@ bool Parser::paren_args(Cursor& c, PathSegment& s) {
   std::size_t start = c.i;
   Cursor in = enter(c);
   bump(c);
+  std::size_t base = type_stack_.size();
   bool inputs_ok = comma_separated(in, [&](Cursor& at) {
     std::uint32_t input = kNoIndex;
     if (!type(at, true, input)) return false;
-    s.inputs.push_back(input);
+    type_stack_.push_back(input);
     return true;
   });
   if (!inputs_ok) return false;
+  s.inputs = commit(type_stack_, base, item_.type_lists);
   if (at_arrow(c)) {
     bump_puncts(c, 2);
     if (!type(c, false, s.output)) return false;
@@ -396,7 +413,9 @@ bool Parser::expr(Cursor& c) {
     bool after_shift = prev && prev->is_punct('<') && prev->joint;
     if (operand && t.is_punct('<') && !after_shift) {  // `<T as Tr>::X`
       Type q;
+      std::size_t base = segment_stack_.size();
       if (!qself(c, q)) return false;
+      segment_stack_.resize(base);  // a skipped expression keeps no path
       operand = false;
     } else if (at_turbofish(c)) {  // `f::<A, B>()`
       bump_puncts(c, 2);
