@@ -198,7 +198,9 @@ class ItemExpander {
     TokenStream args = a.args != 0 ? TokenStream(item.inner(a.args)) : TokenStream();
     Pos site = resolve(item[a.hash].pos, at.site);
     ++calls_;
-    Expansion out = a.kind == MacroKind::MakeUle ? make_ule(args, input) : make_varule(args, input);
+    // Moved in, so that a wide item is not held twice.
+    qv::MacroKind macro = a.kind == MacroKind::MakeUle ? qv::MacroKind::MakeUle : qv::MacroKind::MakeVarUle;
+    Expansion out = expand_call(macro, args, std::move(input));
     check_output(out, site);
     push_output_items(Context{at.depth + 1, site, at.indent}, std::move(out.tokens));
   }
