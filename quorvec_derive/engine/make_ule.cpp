@@ -114,8 +114,9 @@ TokenStream as_ule_impl(TokenView name, TokenView ule_name, const Fields& fields
       from_inits.punct(",");
     }
     TokenStream setter = f.setter();
-    to_init.expand(to_inits, {{"setter", setter}, {"T", f.type_tokens()}, {"field", f.accessor}});
-    from_init.expand(from_inits, {{"setter", setter}, {"T", f.type_tokens()}, {"field", f.accessor}});
+    TokenStream field = f.accessor();
+    to_init.expand(to_inits, {{"setter", setter}, {"T", f.type_tokens()}, {"field", field}});
+    from_init.expand(from_inits, {{"setter", setter}, {"T", f.type_tokens()}, {"field", field}});
   }
   return quoted(
       "impl quorvec::ule::AsULE for $Name {"

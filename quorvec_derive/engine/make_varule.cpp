@@ -215,7 +215,7 @@ std::vector<TokenStream> quor_from_inits(const std::vector<FieldInfo>& sized, co
   std::vector<TokenStream> inits;
   inits.reserve(sized.size() + unsized.fields().size());
   for (const FieldInfo& f : sized)
-    inits.push_back(sized_init.expanded({{"setter", f.setter()}, {"FT", f.type_tokens()}, {"acc", f.accessor}}));
+    inits.push_back(sized_init.expanded({{"setter", f.setter()}, {"FT", f.type_tokens()}, {"acc", f.accessor()}}));
   unsized.push_qf_setters(lifetime, inits);
   return inits;
 }

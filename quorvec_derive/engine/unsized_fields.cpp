@@ -203,7 +203,7 @@ Result<UnsizedField> UnsizedField::make(const Item& item, const Field& field, st
 }
 
 std::pair<TokenStream, TokenStream> UnsizedField::encodeable_tokens() const {
-  TokenStream value = quoted("self.$acc"_rust, {{"acc", field.accessor}});
+  TokenStream value = quoted("self.$acc"_rust, {{"acc", field.accessor()}});
   return {kind.encodeable_ty(), kind.encodeable_value(value)};
 }
 
@@ -235,7 +235,7 @@ TokenStream UnsizedFields::varule_ty() const { return multi() ? multi_ty() : fie
 
 TokenStream UnsizedFields::varule_accessor() const {
   const FieldInfo& first = fields_[0].field;
-  return multi() && first.field->has_name() ? ident_tokens("unsized_fields") : first.accessor;
+  return multi() && first.field->has_name() ? ident_tokens("unsized_fields") : first.accessor();
 }
 
 TokenStream UnsizedFields::varule_setter() const {
@@ -262,7 +262,7 @@ void UnsizedFields::push_qf_setters(TokenView lifetime, std::vector<TokenStream>
   const Template& getter_call = "$getter()"_rust;
   for (const UnsizedField& f : fields_) {
     // Several fields share one member: read each through its accessor method.
-    TokenStream source = multi() ? getter_call.expanded({{"getter", f.field.getter()}}) : f.field.accessor;
+    TokenStream source = multi() ? getter_call.expanded({{"getter", f.field.getter()}}) : f.field.accessor();
     inits.push_back(init.expanded({{"setter", f.field.setter()},
                                    {"FT", f.field.type_tokens()},
                                    {"LT", lifetime},
@@ -341,7 +341,7 @@ namespace {
 /// Copies one fixed-size field's unaligned bytes into its range of `dst`.
 TokenStream write_sized_field(const Template& copy, const FieldInfo& f, const TokenStream& prev,
                               const TokenStream& size) {
-  return copy.expanded({{"PREV", prev}, {"SIZE", size}, {"ACC", f.accessor}, {"FT", f.type_tokens()}});
+  return copy.expanded({{"PREV", prev}, {"SIZE", size}, {"ACC", f.accessor()}, {"FT", f.type_tokens()}});
 }
 
 }  // namespace

@@ -43,12 +43,6 @@ ReprInfo ReprInfo::compute(const Item& item, const std::vector<Attribute>& attrs
 
 FieldInfo FieldInfo::new_for_field(const Item& item, const Field& field, std::size_t index) {
   FieldInfo info;
-  if (field.has_name()) {
-    info.accessor.write_as_code();
-    info.accessor.append(item.token(field.name));
-  } else {
-    info.accessor.unsuffixed_int(index);
-  }
   info.item = &item;
   info.field = &field;
   info.index = index;
@@ -64,6 +58,17 @@ std::vector<FieldInfo> FieldInfo::make_list(const Item& item, const Field* first
 
 std::vector<FieldInfo> FieldInfo::make_list(const Item& item, const std::vector<Field>& fields) {
   return make_list(item, fields.data(), fields.size());
+}
+
+TokenStream FieldInfo::accessor() const {
+  TokenStream out;
+  if (field->has_name()) {
+    out.write_as_code();
+    out.append(item->token(field->name));
+  } else {
+    out.unsuffixed_int(index);
+  }
+  return out;
 }
 
 TokenStream FieldInfo::setter() const {
@@ -95,7 +100,7 @@ std::string FieldInfo::getter_doc_name() const {
 }
 
 std::string FieldInfo::debug() const {
-  return "FieldInfo { accessor: " + print(accessor) + ", field: " + print(item->view(field->range)) +
+  return "FieldInfo { accessor: " + print(accessor()) + ", field: " + print(item->view(field->range)) +
          ", index: " + std::to_string(index) + " }";
 }
 

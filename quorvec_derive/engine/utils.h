@@ -38,7 +38,6 @@ struct ReprInfo {
 
 /// One struct field as the generators see it.
 struct FieldInfo {
-  TokenStream accessor;  ///< The field name, or its position as an unsuffixed literal.
   const Item* item = nullptr;
   const Field* field = nullptr;
   std::size_t index = 0;
@@ -47,6 +46,9 @@ struct FieldInfo {
   static std::vector<FieldInfo> make_list(const Item& item, const std::vector<Field>& fields);
   static std::vector<FieldInfo> make_list(const Item& item, const Field* first, std::size_t count);
 
+  /// The field name, or its position as an unsuffixed literal. Made on each call: a list of
+  /// a wide struct's fields would hold a stream per field.
+  TokenStream accessor() const;
   /// `name :` for a named field, nothing for a positional one.
   TokenStream setter() const;
   /// The field name, or `field_⟨index⟩` at the field's position.

@@ -51,8 +51,8 @@ TEST(FieldInfo, NamedAndPositionalForms) {
   Item tuple = item_of("struct S(u8, pub u16);");
   std::vector<FieldInfo> t = FieldInfo::make_list(tuple, tuple.fields.list);
   ASSERT_EQ(t.size(), 2u);
-  EXPECT_EQ(shape(t[1].accessor), "1");
-  EXPECT_EQ(t[1].accessor[0].pos, kCallSite);
+  EXPECT_EQ(shape(t[1].accessor()), "1");
+  EXPECT_EQ(t[1].accessor()[0].pos, kCallSite);
   EXPECT_EQ(shape(t[1].getter()), "field_1");
   EXPECT_TRUE(t[1].setter().empty());
   EXPECT_EQ(t[1].getter_doc_name(), "tuple struct field #1");
@@ -61,7 +61,7 @@ TEST(FieldInfo, NamedAndPositionalForms) {
 
   Item named = item_of("struct S { len: u32 }");
   FieldInfo n = FieldInfo::new_for_field(named, named.fields.list[0], 0);
-  EXPECT_EQ(shape(n.accessor), "len");
+  EXPECT_EQ(shape(n.accessor()), "len");
   EXPECT_EQ(shape(n.getter()), "len");
   EXPECT_EQ(shape(n.setter()), "len :");
   EXPECT_EQ(n.getter_doc_name(), "the unsized `len` field");
@@ -77,7 +77,7 @@ TEST(GeneratePerFieldOffsets, TwoFieldsGiveTheDocumentedCode) {
   Item item = item_of("struct S { a: A, b: B }");
   std::vector<FieldInfo> fields = FieldInfo::make_list(item, item.fields.list);
   auto generate = [](const FieldInfo& f, const TokenStream& prev, const TokenStream& size) {
-    return quoted("gen($i, $prev, $size)", {{"i", f.accessor}, {"prev", prev}, {"size", size}});
+    return quoted("gen($i, $prev, $size)", {{"i", f.accessor()}, {"prev", prev}, {"size", size}});
   };
   auto [code, last] = generate_per_field_offsets(fields, false, generate);
   EXPECT_EQ(shape(code),
