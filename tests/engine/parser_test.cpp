@@ -489,6 +489,10 @@ TEST(ParseType, EveryForm) {
       {"&__none[dyn Tr + Send]", "&group(dyn[Tr,Send])"},
       {"Foo<__none[3], __none[N + 1], __none[T]>", "Foo<const{\u00AB" "3\u00BB},const{\u00ABN+1\u00BB},group(T)>"},
       {"[__none[u8]; __none[N + 1]]", "[group(u8);\u00ABN+1\u00BB]"},
+      // A group that fails as a type after reading part of one leaves nothing behind.
+      {"Foo<__none[a::B + 1], c::D<u8>>", "Foo<const{\u00AB" "a::B+1\u00BB},c::D<u8>>"},
+      {"(Foo<__none[(a::B, 1)]>, fn(u32))", "(Foo<const{\u00AB(a::B,1)\u00BB}>,fn(u32))"},
+      {"x::Foo<__none[a::B<1 +>], u8>::Y", "x::Foo<const{\u00AB" "a::B<1+>\u00BB},u8>::Y"},
   };
   for (const ItemRow& row : rows) {
     std::string src = "struct S { f: " + std::string(row.src) + " }";
