@@ -43,9 +43,11 @@ wide_struct() {
     local attrs="$1" n="$2" types="$3"
     awk -v attrs="$attrs" -v n="$n" -v types="$types" 'BEGIN {
         k = split(types, t, "@")
-        printf "%s\npub struct Wide {\n", attrs
+        varule = attrs ~ /make_varule/
+        printf "%s\npub struct Wide%s {\n", attrs, varule ? "<\047a>" : ""
         for (i = 0; i < n; i++) printf "    pub f%d: %s,\n", i, t[i % k + 1]
-        if (attrs ~ /VarULE/) printf "    pub rest: str,\n"
+        if (varule) printf "    pub name: Cow<\047a, str>,\n    pub note: &\047a str,\n"
+        else if (attrs ~ /VarULE/) printf "    pub rest: str,\n"
         printf "}\n"
     }'
 }
@@ -86,12 +88,14 @@ readonly ULE_TYPES='u8@bool@<u32 as quorvec::ule::AsULE>::ULE@[u8; 4]'
 readonly ULE_ATTRS=$'#[derive(Copy, Clone, quorvec::ule::ULE)]\n#[repr(C, packed)]'
 readonly VARULE_ATTRS=$'#[derive(quorvec::ule::VarULE)]\n#[repr(C, packed)]'
 readonly MAKE_ULE_ATTRS=$'#[quorvec::make_ule(WideULE)]\n#[derive(Copy, Clone, PartialEq, Eq, PartialOrd, Ord)]'
+readonly MAKE_VARULE_ATTRS=$'use std::borrow::Cow;\n#[quorvec::make_varule(WideULE)]\n#[derive(Clone, PartialEq, Eq, PartialOrd, Ord)]'
 
 # name|description|command that writes the input
 cases=(
     "ule-20k|one \`derive(ULE)\` struct of 20,000 fields|wide_struct \"\$ULE_ATTRS\" 20000 \"\$ULE_TYPES\""
     "varule-20k|one \`derive(VarULE)\` struct of 20,000 fields|wide_struct \"\$VARULE_ATTRS\" 20000 \"u8@<u32 as quorvec::ule::AsULE>::ULE\""
     "make-ule-20k|one \`#[make_ule]\` struct of 20,000 fields|wide_struct \"\$MAKE_ULE_ATTRS\" 20000 'u8@u16@u32@bool'"
+    "make-varule-20k|one \`#[make_varule]\` struct of 20,000 sized and two unsized fields|wide_struct \"\$MAKE_VARULE_ATTRS\" 20000 'u8@u16@u32@bool'"
     "structs-50k|50,000 \`derive(ULE)\` structs|many_structs 50000"
     "groups-10k|10,000 groups of the four macros|many_groups 10000"
 )
@@ -100,6 +104,7 @@ if ((!quick)); then
         "ule-100k|one \`derive(ULE)\` struct of 100,000 fields|wide_struct \"\$ULE_ATTRS\" 100000 \"\$ULE_TYPES\""
         "varule-100k|one \`derive(VarULE)\` struct of 100,000 fields|wide_struct \"\$VARULE_ATTRS\" 100000 \"u8@<u32 as quorvec::ule::AsULE>::ULE\""
         "make-ule-100k|one \`#[make_ule]\` struct of 100,000 fields|wide_struct \"\$MAKE_ULE_ATTRS\" 100000 'u8@u16@u32@bool'"
+        "make-varule-100k|one \`#[make_varule]\` struct of 100,000 sized and two unsized fields|wide_struct \"\$MAKE_VARULE_ATTRS\" 100000 'u8@u16@u32@bool'"
         "structs-200k|200,000 \`derive(ULE)\` structs|many_structs 200000"
     )
 fi
