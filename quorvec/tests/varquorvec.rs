@@ -275,17 +275,29 @@ fn accepts_starts<F: VarQuorVecFormat>(width: usize, starts: &[u64]) -> bool {
     want.is_some()
 }
 
+/// A change to the index entries at one position, and why it is invalid.
+type Change<'a> = (&'a dyn Fn(&mut [u64], usize), &'a str);
+
 #[test]
 fn long_indexes_reject_every_decrease_and_offset_past_the_end() {
     fn check<F: VarQuorVecFormat>(width: usize) {
         let largest = u64::MAX >> (64 - 8 * width);
         let top_bit = 1 << (8 * width - 1);
         // Changes at one entry, each making the list invalid.
-        let changes: [(&dyn Fn(&mut [u64], usize), &str); 5] = [
-            (&|s, at| s[at] = s[at].saturating_sub(2), "below the entry before"),
-            (&|s, at| s[at] = s.len() as u64 + 2, "past the end, or above the entry after"),
+        let changes: [Change; 5] = [
+            (
+                &|s, at| s[at] = s[at].saturating_sub(2),
+                "below the entry before",
+            ),
+            (
+                &|s, at| s[at] = s.len() as u64 + 2,
+                "past the end, or above the entry after",
+            ),
             (&|s, at| s[at] = largest, "the largest offset"),
-            (&|s, at| s[at] = top_bit + 1, "top bit set, above the entry after"),
+            (
+                &|s, at| s[at] = top_bit + 1,
+                "top bit set, above the entry after",
+            ),
             // Each step's wrapping difference is below the top bit.
             (
                 &|s, at| {

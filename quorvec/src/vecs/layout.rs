@@ -76,8 +76,8 @@ fn ascending<F: VarQuorVecFormat>(index: &[u8]) -> bool {
     let body = &index[head * F::WIDTH..];
     let proven = proven_pairs::<F>(body);
     // The pairs up to the first body entry, then those the chunks did not prove.
-    let head = &index[..((head + 1) * F::WIDTH).min(index.len())];
-    pairs_ascending::<F>(head) & pairs_ascending::<F>(&body[proven * F::WIDTH..])
+    let to_body = &index[..((head + 1) * F::WIDTH).min(index.len())];
+    pairs_ascending::<F>(to_body) & pairs_ascending::<F>(&body[proven * F::WIDTH..])
 }
 
 /// Whether each entry of `index` is at most the next; no early exit, so it
