@@ -252,6 +252,80 @@ fn random_buffers_agree_with_a_naive_decoder() {
     }
 }
 
+/// Whether a list with index entries `starts` and one byte per element is
+/// accepted, checked against the naive decoder at each of 16 addresses, so
+/// that every split of the index into an unaligned head, whole chunks and a
+/// remainder is seen.
+fn accepts_starts<F: VarQuorVecFormat>(width: usize, starts: &[u64]) -> bool {
+    let mut bytes = Vec::new();
+    for value in std::iter::once(starts.len() as u64 + 1).chain(starts.iter().copied()) {
+        bytes.extend_from_slice(&value.to_le_bytes()[..width]);
+    }
+    bytes.resize(bytes.len() + starts.len() + 1, b'x');
+    let want = naive_decode(&bytes, width);
+    for shift in 0..16 {
+        let mut padded = vec![0; shift];
+        padded.extend_from_slice(&bytes);
+        let got = VarQuorSlice::<[u8], F>::parse_bytes(&padded[shift..]);
+        assert_eq!(got.is_ok(), want.is_some(), "{starts:?} at +{shift}");
+        if let (Ok(list), Some(want)) = (got, &want) {
+            assert!(list.iter().eq(want.iter().map(Vec::as_slice)), "{starts:?}");
+        }
+    }
+    want.is_some()
+}
+
+/// A change to the index entries at one position, and why it is invalid.
+type Change<'a> = (&'a dyn Fn(&mut [u64], usize), &'a str);
+
+#[test]
+fn long_indexes_reject_every_decrease_and_offset_past_the_end() {
+    fn check<F: VarQuorVecFormat>(width: usize) {
+        let largest = u64::MAX >> (64 - 8 * width);
+        let top_bit = 1 << (8 * width - 1);
+        // Changes at one entry, each making the list invalid.
+        let changes: [Change; 5] = [
+            (
+                &|s, at| s[at] = s[at].saturating_sub(2),
+                "below the entry before",
+            ),
+            (
+                &|s, at| s[at] = s.len() as u64 + 2,
+                "past the end, or above the entry after",
+            ),
+            (&|s, at| s[at] = largest, "the largest offset"),
+            (
+                &|s, at| s[at] = top_bit + 1,
+                "top bit set, above the entry after",
+            ),
+            // Each step's wrapping difference is below the top bit.
+            (
+                &|s, at| {
+                    s[at] = top_bit + s[at.saturating_sub(1)] - 1;
+                    s[(at + 1).min(s.len() - 1)] = 0;
+                },
+                "a top bit entry between two smaller ones",
+            ),
+        ];
+        // Around one, two and three chunks of eight entries, after any head.
+        for entries in 0..=40 {
+            let valid: Vec<u64> = (1..=entries).collect();
+            assert!(accepts_starts::<F>(width, &valid), "{entries} entries");
+            for at in 0..valid.len() {
+                for (change, why) in changes {
+                    let mut starts = valid.clone();
+                    change(&mut starts, at);
+                    // Lowering the first entry to 0 keeps the index valid.
+                    let ok = starts[0] == 0 && starts[1..] == valid[1..];
+                    assert_eq!(accepts_starts::<F>(width, &starts), ok, "{why}: {starts:?}");
+                }
+            }
+        }
+    }
+    check::<Index16>(2);
+    check::<Index32>(4);
+}
+
 /// A list of `starts.len() + 1` elements over `data`, its offsets as given.
 fn list_bytes(width: usize, data: &[u8], starts: &[usize]) -> Vec<u8> {
     let mut bytes = Vec::new();

@@ -52,6 +52,10 @@ pub(crate) mod sealed {
         /// Reads a value from exactly `WIDTH` bytes.
         fn read(bytes: &[u8]) -> usize;
 
+        /// Reads a value from exactly `WIDTH` bytes as a `u32`, the lane type
+        /// of the vectorised index check.
+        fn read_lane(bytes: &[u8]) -> u32;
+
         /// Writes `value` (at most `MAX`) into exactly `WIDTH` bytes.
         fn write(value: usize, out: &mut [u8]);
     }
@@ -78,6 +82,13 @@ macro_rules! int_format {
                 // Saturates where `usize` is narrower: such an offset is past
                 // every buffer, so validation rejects it.
                 usize::try_from(<$int>::from_le_bytes(le)).unwrap_or(usize::MAX)
+            }
+
+            #[inline]
+            fn read_lane(bytes: &[u8]) -> u32 {
+                let mut le = [0; core::mem::size_of::<$int>()];
+                le.copy_from_slice(bytes);
+                u32::from(<$int>::from_le_bytes(le))
             }
 
             #[inline]

@@ -51,20 +51,85 @@ pub(crate) fn validate<F: VarQuorVecFormat>(count: usize, bytes: &[u8]) -> Resul
     let index = index_len::<F>(count).filter(|&len| len <= bytes.len());
     let (index, data) = bytes.split_at(index.ok_or(Malformed::Length)?);
     // Offsets that never decrease and end within the data all lie within it.
-    // Comparing each entry with the next, without an early exit, vectorises.
+    let last = index.rchunks_exact(F::WIDTH).next().map_or(0, F::read);
+    match ascending::<F>(index) && last <= data.len() {
+        true => Ok(()),
+        false => Err(Malformed::Offsets),
+    }
+}
+
+/// Entries per chunk of the vectorised order check.
+const LANES: usize = 8;
+
+/// Where the chunks start: loads that straddle cache lines slow the check by
+/// about a tenth.
+const CHUNK_ALIGN: usize = 16;
+
+/// Whether the offsets in `index`, whole entries, never decrease.
+///
+/// Whole chunks past the first aligned entry go through the vectorised check;
+/// the entries before it, those after the last whole chunk, and all of them
+/// when the chunks cannot be proven ordered go through the plain loop.
+fn ascending<F: VarQuorVecFormat>(index: &[u8]) -> bool {
+    let entries = index.len() / F::WIDTH;
+    let head = (index.as_ptr().align_offset(CHUNK_ALIGN) / F::WIDTH).min(entries);
+    let body = &index[head * F::WIDTH..];
+    let proven = proven_pairs::<F>(body);
+    // The pairs up to the first body entry, then those the chunks did not prove.
+    let to_body = &index[..((head + 1) * F::WIDTH).min(index.len())];
+    pairs_ascending::<F>(to_body) & pairs_ascending::<F>(&body[proven * F::WIDTH..])
+}
+
+/// Whether each entry of `index` is at most the next; no early exit, so it
+/// vectorises too, if less well than [`proven_pairs`].
+fn pairs_ascending<F: VarQuorVecFormat>(index: &[u8]) -> bool {
     let entries = index.chunks_exact(F::WIDTH);
     let next = index
         .get(F::WIDTH..)
         .unwrap_or_default()
         .chunks_exact(F::WIDTH);
-    let ordered = entries
+    entries
         .zip(next)
-        .fold(true, |ordered, (a, b)| ordered & (F::read(a) <= F::read(b)));
-    let last = index.rchunks_exact(F::WIDTH).next().map_or(0, F::read);
-    match ordered && last <= data.len() {
-        true => Ok(()),
-        false => Err(Malformed::Offsets),
+        .fold(true, |ordered, (a, b)| ordered & (F::read(a) <= F::read(b)))
+}
+
+/// How many leading pairs of neighbouring entries of `index` its whole chunks
+/// prove ordered: all pairs of those chunks, or none.
+///
+/// When an entry `a` and the wrapping difference `d` from it to the next
+/// entry are both below 2^31, `a + d` does not wrap, so the next entry is
+/// `a + d >= a`. Both are OR-ed into one flag per lane: a decrease (or an
+/// entry of 2^31 or more) sets a top bit and leaves the pairs to the plain
+/// loop. Unlike a lane-wise unsigned comparison, which needs a sign flip of
+/// both sides on baseline x86-64, this is one subtraction and two ORs a lane.
+fn proven_pairs<F: VarQuorVecFormat>(index: &[u8]) -> usize {
+    let firsts = index.chunks_exact(LANES * F::WIDTH);
+    let seconds = index
+        .get(F::WIDTH..)
+        .unwrap_or_default()
+        .chunks_exact(LANES * F::WIDTH);
+    let mut flags = [0u32; LANES];
+    let mut pairs = 0;
+    for (a, b) in firsts.zip(seconds) {
+        let (a, b) = (lanes::<F>(a), lanes::<F>(b));
+        for ((flag, a), b) in flags.iter_mut().zip(a).zip(b) {
+            *flag |= a | b.wrapping_sub(a);
+        }
+        pairs += LANES;
     }
+    match flags.iter().fold(0, |all, flag| all | flag) >> 31 {
+        0 => pairs,
+        _ => 0,
+    }
+}
+
+/// The `LANES` entries of `chunk` as `u32`s.
+fn lanes<F: VarQuorVecFormat>(chunk: &[u8]) -> [u32; LANES] {
+    let mut lanes = [0; LANES];
+    for (lane, entry) in lanes.iter_mut().zip(chunk.chunks_exact(F::WIDTH)) {
+        *lane = F::read_lane(entry);
+    }
+    lanes
 }
 
 /// Whether every item of a buffer that passed `validate::<F>(count, bytes)`,
