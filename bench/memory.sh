@@ -11,14 +11,13 @@ set -euo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
 scratch="$repo/target/bench-memory"
 readme="$repo/bench/README.md"
-# shellcheck source=bench/record.sh
-source "$repo/bench/record.sh"
+# shellcheck source=bench/lib.sh
+source "$repo/bench/lib.sh"
 expand="$repo/build/default/quorvec-expand"
 record=0
 quick=0
 
 usage() { sed -n '2,9s/^# \{0,1\}//p' "$0"; }
-die() { printf 'memory.sh: %s\n' "$*" >&2; exit 1; }
 
 while (($#)); do
     case "$1" in

@@ -16,8 +16,8 @@ templates="$repo/bench/rustc/templates"
 scratch="$repo/target/bench-rustc"
 logs="$scratch/logs"
 readme="$repo/bench/README.md"
-# shellcheck source=bench/record.sh
-source "$repo/bench/record.sh"
+# shellcheck source=bench/lib.sh
+source "$repo/bench/lib.sh"
 structs=500
 
 runs=3
@@ -25,13 +25,7 @@ record=0
 only=all
 skip_ours=0
 
-# Path dependencies would otherwise build incrementally; users get these crates from a registry.
-export CARGO_INCREMENTAL=0
-export PATH="$HOME/.cargo/bin:$PATH"
-
 usage() { sed -n '2,10s/^# \{0,1\}//p' "$0"; }
-die() { printf 'compare.sh: %s\n' "$*" >&2; exit 1; }
-note() { printf '== %s\n' "$*" >&2; }
 
 parse_args() {
     while (($#)); do
@@ -52,17 +46,6 @@ parse_args() {
 # A path, not a function, so that /usr/bin/time and env can run it.
 cargo_offline="$repo/scripts/cargo-offline.sh"
 
-# Runs a command with its output in a log file; on failure shows the log's tail and stops.
-run_logged() {
-    local log="$1" what="$2"
-    shift 2
-    if ! "$@" >"$log" 2>&1; then
-        printf '\n%s failed; last lines of %s:\n' "$what" "$log" >&2
-        tail -n 25 "$log" >&2
-        die "$what failed"
-    fi
-}
-
 # Runs a command and sets t_cpu and t_wall in seconds, cpu = user+sys of it and its children.
 timed() {
     local log="$1" what="$2" times="$logs/times.$$"
@@ -75,12 +58,6 @@ timed() {
     fi
     read -r t_cpu t_wall < <(awk '{ printf "%.3f %.3f\n", $1 + $2, $3 }' "$times")
     rm -f "$times"
-}
-
-median() {
-    printf '%s\n' "$@" | sort -g | awk '
-        { v[NR] = $1 }
-        END { printf "%.3f\n", NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 
 # Copies a template into target/bench-rustc/<name>, filling in the repo path and syn's features.
@@ -241,9 +218,6 @@ median_of() {
 
 # --- expansion --------------------------------------------------------------
 
-# Prints the seconds of one pass (expand_crate, total) from a -Z time-passes log.
-pass_time() { awk -v pass="$2" '$NF == pass { print $2 + 0; exit }' "$1"; }
-
 expand_rows=()
 expand_labels=()
 expand_medians=()
@@ -276,8 +250,9 @@ add_expand_row() {
     done
     unset CARGO_TARGET_DIR RUSTC_BOOTSTRAP
     local expand
-    expand="$(median "${expands[@]}")"
-    expand_rows+=("| $label | $expand | $(median "${totals[@]}") | $(median "${cpus[@]}") | $(median "${walls[@]}") |")
+    expand="$(printf '%.3f' "$(median "${expands[@]}")")"
+    expand_rows+=("$(printf '| %s | %s | %.3f | %.3f | %.3f |' "$label" "$expand" "$(median "${totals[@]}")" \
+        "$(median "${cpus[@]}")" "$(median "${walls[@]}")")")
     expand_labels+=("$short")
     expand_medians+=("$expand")
 }

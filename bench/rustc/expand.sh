@@ -17,8 +17,8 @@ templates="$repo/bench/rustc/templates"
 scratch="$repo/target/bench-rustc"
 logs="$scratch/logs-expand"
 readme="$repo/bench/README.md"
-# shellcheck source=bench/record.sh
-source "$repo/bench/record.sh"
+# shellcheck source=bench/lib.sh
+source "$repo/bench/lib.sh"
 cargo_offline="$repo/scripts/cargo-offline.sh"
 
 groups=500
@@ -26,13 +26,7 @@ runs=5
 record=0
 callgrind=1
 
-# Path dependencies would otherwise build incrementally; users get these crates from a registry.
-export CARGO_INCREMENTAL=0
-export PATH="$HOME/.cargo/bin:$PATH"
-
 usage() { sed -n '2,13s/^# \{0,1\}//p' "$0"; }
-die() { printf 'expand.sh: %s\n' "$*" >&2; exit 1; }
-note() { printf '== %s\n' "$*" >&2; }
 
 parse_args() {
     while (($#)); do
@@ -52,22 +46,6 @@ parse_args() {
         note "valgrind is not installed: no instruction counts"
         callgrind=0
     fi
-}
-
-run_logged() {
-    local log="$1" what="$2"
-    shift 2
-    if ! "$@" >"$log" 2>&1; then
-        printf '\n%s failed; last lines of %s:\n' "$what" "$log" >&2
-        tail -n 25 "$log" >&2
-        die "$what failed"
-    fi
-}
-
-median() {
-    printf '%s\n' "$@" | sort -g | awk '
-        { v[NR] = $1 }
-        END { printf "%.4f\n", NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 
 # --- the crates ------------------------------------------------------------------
@@ -172,9 +150,6 @@ write_crates() {
 }
 
 # --- time-passes ---------------------------------------------------------------------
-
-# Seconds of one pass in a -Z time-passes log.
-pass_time() { awk -v pass="$2" '$NF == pass { print $2 + 0; exit }' "$1"; }
 
 declare -A seconds
 declare -A instructions
