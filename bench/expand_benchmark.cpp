@@ -8,52 +8,9 @@
 #include "ffi.h"
 #include "lib.h"
 #include "syntax/lexer.h"
-#include "syntax/printer.h"
+#include "wire_input.h"
 
 namespace {
-
-/// The wire input the bridge would send for source text: every token from the
-/// input, handles numbered from `first` as the bridge numbers them.
-std::vector<std::uint8_t> wire_input(std::string_view src, std::uint32_t& next_pos) {
-  qv::LexResult lexed = qv::lex(src, nullptr);
-  std::vector<std::uint8_t> out;
-  auto u32 = [&](std::uint32_t v) {
-    for (int s = 0; s < 32; s += 8) out.push_back(static_cast<std::uint8_t>(v >> s));
-  };
-  auto bytes = [&](std::string_view s) {
-    u32(static_cast<std::uint32_t>(s.size()));
-    out.insert(out.end(), s.begin(), s.end());
-  };
-  for (const qv::Token& t : lexed.tokens.view()) {
-    const std::uint32_t pos = next_pos++;  // a group's end takes a handle too
-    switch (t.kind) {
-      case qv::TokenKind::Ident:
-        out.push_back(0);
-        out.push_back(t.raw);
-        u32(pos);
-        bytes(t.text);
-        break;
-      case qv::TokenKind::Punct:
-        out.push_back(1);
-        out.push_back(static_cast<std::uint8_t>(t.punct));
-        out.push_back(t.joint);
-        u32(pos);
-        break;
-      case qv::TokenKind::Literal:
-        out.push_back(2);
-        u32(pos);
-        bytes(t.text);
-        break;
-      case qv::TokenKind::Open:
-        out.push_back(3);
-        out.push_back(static_cast<std::uint8_t>(t.delim));
-        u32(pos);
-        break;
-      case qv::TokenKind::Close: out.push_back(4); break;
-    }
-  }
-  return out;
-}
 
 /// One macro call of the bridge's kind on fixed input.
 struct Call {
@@ -63,9 +20,9 @@ struct Call {
   std::size_t output_bytes = 0;
 
   Call(QvMacro m, std::string_view attr_src, std::string_view item_src) : macro(m) {
-    std::uint32_t next = 1;
-    attr = wire_input(attr_src, next);
-    item = wire_input(item_src, next);
+    std::uint32_t next = 1;  // handle 0 is the call site
+    attr = qv::test::wire_input(qv::lex(attr_src, nullptr).tokens, &next);
+    item = qv::test::wire_input(qv::lex(item_src, nullptr).tokens, &next);
   }
 
   void run() {

@@ -10,36 +10,15 @@
 #include "ffi.h"
 #include "support.h"
 #include "syntax/quote.h"
+#include "wire_input.h"
 
 namespace qv {
 namespace {
 
-/// Encodes tokens the way the bridge does: every token from the input, positions as given.
-std::vector<std::uint8_t> bridge_encode(TokenView tokens) {
-  std::vector<std::uint8_t> out;
-  auto u32 = [&](std::uint32_t v) {
-    for (int s = 0; s < 32; s += 8) out.push_back(static_cast<std::uint8_t>(v >> s));
-  };
-  auto bytes = [&](const std::string& s) {
-    u32(static_cast<std::uint32_t>(s.size()));
-    out.insert(out.end(), s.begin(), s.end());
-  };
-  for (const Token& t : tokens) {
-    switch (t.kind) {
-      case TokenKind::Ident: out.push_back(0); out.push_back(t.raw); u32(t.pos); bytes(t.text); break;
-      case TokenKind::Punct: out.push_back(1); out.push_back(static_cast<std::uint8_t>(t.punct)); out.push_back(t.joint); u32(t.pos); break;
-      case TokenKind::Literal: out.push_back(2); u32(t.pos); bytes(t.text); break;
-      case TokenKind::Open: out.push_back(3); out.push_back(static_cast<std::uint8_t>(t.delim)); u32(t.pos); break;
-      case TokenKind::Close: out.push_back(4); break;
-    }
-  }
-  return out;
-}
-
 TEST(Wire, DecodesWhatTheBridgeSends) {
   SourceMap map;
   TokenStream src = test::tokens_of("#[repr(C, packed)] struct S(r#u8, [u8; 3]);", &map);
-  std::vector<std::uint8_t> bytes = bridge_encode(src);
+  std::vector<std::uint8_t> bytes = test::wire_input(src);
   std::optional<TokenStream> back = wire::decode_input(bytes.data(), bytes.size());
   ASSERT_TRUE(back);
   EXPECT_TRUE(same_tokens(*back, src));
@@ -182,7 +161,7 @@ TEST(Wire, RejectsTokenTextsThatAreNotOneToken) {
     }
     TokenStream one;
     one.append(t);
-    std::vector<std::uint8_t> bytes = bridge_encode(one);
+    std::vector<std::uint8_t> bytes = test::wire_input(one);
     EXPECT_EQ(wire::decode_input(bytes.data(), bytes.size()).has_value(), row.accepted)
         << (row.raw ? "r#" : "") << row.text;
   }
@@ -214,7 +193,7 @@ TEST(Ffi, MalformedAndRandomInputNeverEscapes) {
 
 TEST(Ffi, ExpandsARealItem) {
   SourceMap map;
-  std::vector<std::uint8_t> item = bridge_encode(test::tokens_of("#[repr(C, packed)] struct S { a: u8 }", &map));
+  std::vector<std::uint8_t> item = test::wire_input(test::tokens_of("#[repr(C, packed)] struct S { a: u8 }", &map));
   QvBuffer out{nullptr, 0};
   ASSERT_EQ(qv_expand(QV_ULE_DERIVE, nullptr, 0, item.data(), item.size(), &out), QV_TOKENS);
   std::string text(reinterpret_cast<char*>(out.data), out.len);

@@ -16,6 +16,7 @@
 #include "items.h"
 #include "syntax/lexer.h"
 #include "syntax/printer.h"
+#include "wire_input.h"
 
 namespace {
 
@@ -82,41 +83,19 @@ void find_calls(qv::TokenView body, std::vector<Call>& calls) {
   }
 }
 
-/// Tokens in the input wire format, numbered as the bridge numbers them: one handle per
-/// token from `next` on, a group's end included, so that input trees can travel back whole.
-std::string wire_bytes(qv::TokenView tokens, std::uint32_t& next) {
-  std::string out;
-  auto u32 = [&](std::uint32_t v) {
-    for (int s = 0; s < 32; s += 8) out += static_cast<char>(v >> s);
-  };
-  auto text = [&](const std::string& s) {
-    u32(static_cast<std::uint32_t>(s.size()));
-    out += s;
-  };
-  for (const qv::Token& t : tokens) {
-    const std::uint32_t pos = next++;
-    switch (t.kind) {
-      case qv::TokenKind::Ident: out += '\0'; out += static_cast<char>(t.raw); u32(pos); text(t.text); break;
-      case qv::TokenKind::Punct: out += '\1'; out += t.punct; out += static_cast<char>(t.joint); u32(pos); break;
-      case qv::TokenKind::Literal: out += '\2'; u32(pos); text(t.text); break;
-      case qv::TokenKind::Open: out += '\3'; out += static_cast<char>(t.delim); u32(pos); break;
-      case qv::TokenKind::Close: out += '\4'; break;
-    }
-  }
-  return out;
-}
-
 std::string entry_input(const Call& c) {
   return std::string(1, static_cast<char>(c.macro)) + qv::print(c.attr) + '\0' + qv::print(c.item);
 }
 
 std::string wire_input(const Call& c) {
   std::uint32_t next = 1;  // handle 0 is the call site
-  const std::string attr = wire_bytes(c.attr, next);
+  const std::vector<std::uint8_t> attr = qv::test::wire_input(c.attr, &next);
+  const std::vector<std::uint8_t> item = qv::test::wire_input(c.item, &next);
   std::string out(1, static_cast<char>(c.macro));
   out += static_cast<char>(attr.size() & 0xFF);
   out += static_cast<char>(attr.size() >> 8);
-  return out + attr + wire_bytes(c.item, next);
+  out.append(attr.begin(), attr.end());
+  return out.append(item.begin(), item.end());
 }
 
 }  // namespace
