@@ -322,12 +322,10 @@ class Lexer {
     out_.raw_tokens().back().from_input = map_ != nullptr;
     if (offsets_) offsets_->push_back(static_cast<std::uint32_t>(at));
   }
-  void emit_ident(std::size_t at, std::string_view name, bool raw);
-  /// A lifetime's name takes the position of its quote but its text starts after it:
-  /// the offset callers match against the text must be the text's own.
-  void ident_text_at(std::size_t at) {
-    if (offsets_) offsets_->back() = static_cast<std::uint32_t>(at);
-  }
+  /// An identifier at the position of byte `at` whose text starts at byte `text_at`: a
+  /// lifetime's name takes its quote's position, but callers match offsets against the text.
+  void emit_ident(std::size_t at, std::string_view name, bool raw, std::size_t text_at);
+  void emit_ident(std::size_t at, std::string_view name, bool raw) { emit_ident(at, name, raw, at); }
   void emit_punct(std::size_t at, char c, bool joint);
   void emit_literal(std::size_t at, std::string_view text);
   void emit_doc_attribute(std::size_t at, DocStyle style, std::string_view body);
@@ -520,8 +518,7 @@ bool Lexer::lifetime(std::size_t start) {
   if (is_digit(ch(name_start))) return fail(start, "lifetimes cannot start with a number");
   if (next == '#') return fail(start, concat({"prefix `'", name, "` is unknown"}));
   emit_punct(start, '\'', true);
-  emit_ident(start, name, false);
-  ident_text_at(name_start);
+  emit_ident(start, name, false, name_start);
   i_ = end;
   return true;
 }
@@ -533,8 +530,7 @@ bool Lexer::raw_lifetime(std::size_t start) {
   if (ch(end) == '\'') return fail(start, "character literal may only contain one codepoint");
   if (!can_be_raw(name)) return fail(start, concat({"`", name, "` cannot be a raw lifetime"}));
   emit_punct(start, '\'', true);
-  emit_ident(start, name, true);
-  ident_text_at(start + 1);  // where `r#` begins
+  emit_ident(start, name, true, start + 1);  // the text starts at `r#`
   i_ = end;
   return true;
 }
@@ -928,9 +924,9 @@ Pos Lexer::pos_of(std::size_t offset) {
   return map_->add(tracker_.advance(src_, offset));
 }
 
-void Lexer::emit_ident(std::size_t at, std::string_view name, bool raw) {
+void Lexer::emit_ident(std::size_t at, std::string_view name, bool raw, std::size_t text_at) {
   out_.ident(name, pos_of(at), raw);
-  emitted(at);
+  emitted(text_at);
 }
 
 void Lexer::emit_punct(std::size_t at, char c, bool joint) {

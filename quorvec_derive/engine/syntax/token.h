@@ -50,7 +50,6 @@ class TokenText {
     return view().rfind(s, pos);
   }
   constexpr bool starts_with(std::string_view s) const { return view().starts_with(s); }
-  constexpr bool ends_with(std::string_view s) const { return view().ends_with(s); }
   constexpr int compare(std::string_view s) const { return view().compare(s); }
 
   friend constexpr bool operator==(TokenText a, std::string_view b) { return a.view() == b; }
