@@ -57,6 +57,13 @@ TEST(Vec, GrowthKeepsElementsOfEitherKind) {
   EXPECT_EQ(Tracked::live, 1000);
   owned = {};
   EXPECT_EQ(Tracked::live, 0);
+
+  // Past 16 KiB, bytewise growth reallocates in place where it can: the bytes still follow.
+  for (std::uint32_t i = 1000; i < 20000; ++i) plain.push_back(i * 7);
+  const Vec<std::uint32_t> copy = plain;
+  bool kept = true;
+  for (std::uint32_t i = 0; i < 20000; ++i) kept = kept && plain[i] == i * 7 && copy[i] == i * 7;
+  EXPECT_TRUE(kept);
 }
 
 TEST(Vec, AppendingItsOwnElementWhileFull) {

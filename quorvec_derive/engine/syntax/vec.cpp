@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 namespace qv::vec_storage {
 
@@ -22,8 +23,16 @@ void* checked(void* block) {
 
 void* allocate(std::size_t count, std::size_t size) { return checked(std::malloc(bytes_for(count, size))); }
 
-void* reallocate(void* block, std::size_t count, std::size_t size) {
-  return checked(std::realloc(block, bytes_for(count, size)));
+void* reallocate(void* block, std::size_t used, std::size_t count, std::size_t size) {
+  // realloc costs three times a malloc and a copy on the small blocks most vectors are, and
+  // pays only for large ones, which it can often grow in place.
+  constexpr std::size_t kInPlaceFrom = 16 * 1024;
+  const std::size_t bytes = bytes_for(count, size);
+  if (bytes >= kInPlaceFrom) return checked(std::realloc(block, bytes));
+  void* moved = allocate(count, size);
+  if (used != 0) std::memcpy(moved, block, used * size);
+  std::free(block);
+  return moved;
 }
 
 void release(void* block) noexcept { std::free(block); }

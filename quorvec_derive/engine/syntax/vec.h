@@ -17,9 +17,9 @@ namespace vec_storage {
 /// Room for `count` elements of `size` bytes. Failure throws std::bad_alloc, as operator new
 /// does, which the entry points report as running out of memory.
 void* allocate(std::size_t count, std::size_t size);
-/// `block` resized to hold `count` elements of `size` bytes, its bytes kept: for elements that
-/// are trivially copyable, which may move by their bytes alone. Throws like allocate.
-void* reallocate(void* block, std::size_t count, std::size_t size);
+/// `block`, with `used` elements of `size` bytes, moved to room for `count` elements by its bytes:
+/// for elements that are trivially copyable. Throws like allocate.
+void* reallocate(void* block, std::size_t used, std::size_t count, std::size_t size);
 void release(void* block) noexcept;
 /// The capacity to grow `capacity` to when `needed` elements must fit: doubling, so that a run of
 /// appends copies each element a constant number of times on average.
@@ -153,8 +153,15 @@ class Vec {
 
   /// Copies [first, last), which lies outside this vector, onto the end.
   void append(const T* first, const T* last) {
-    make_room(size_ + static_cast<std::size_t>(last - first));
-    for (; first != last; ++first, ++size_) new (data_ + size_) T(*first);
+    const std::size_t n = static_cast<std::size_t>(last - first);
+    if (n == 0) return;  // the pointers may be null, which memcpy must not see
+    make_room(size_ + n);
+    if constexpr (kBytewise) {
+      std::memcpy(static_cast<void*>(data_ + size_), first, n * sizeof(T));
+      size_ += n;
+    } else {
+      for (; first != last; ++first, ++size_) new (data_ + size_) T(*first);
+    }
   }
   T& push_grown(T&& value) {
     make_room(size_ + 1);
@@ -172,7 +179,7 @@ class Vec {
       vec_storage::release(data_);
       data_ = nullptr;
     } else if constexpr (kBytewise) {
-      data_ = static_cast<T*>(vec_storage::reallocate(data_, capacity, sizeof(T)));
+      data_ = static_cast<T*>(vec_storage::reallocate(data_, size_, capacity, sizeof(T)));
     } else {
       T* fresh = static_cast<T*>(vec_storage::allocate(capacity, sizeof(T)));
       for (std::size_t i = 0; i < size_; ++i) {
@@ -191,11 +198,19 @@ class Vec {
       return resize_with(n, &copy);
     }
     make_room(n);
-    for (; size_ < n; ++size_) {
-      if (value != nullptr) {
-        new (data_ + size_) T(*value);
-      } else {
-        new (data_ + size_) T();
+    if constexpr (std::is_scalar_v<T>) {
+      // Integers, flags and pointers, filled through locals: a byte's store may alias the members,
+      // which would keep the compiler from making the loop a fill.
+      const T fill = value != nullptr ? *value : T();
+      for (T *p = data_ + size_, *end = data_ + n; p != end; ++p) *p = fill;
+      size_ = n;
+    } else {
+      for (; size_ < n; ++size_) {
+        if (value != nullptr) {
+          new (data_ + size_) T(*value);
+        } else {
+          new (data_ + size_) T();
+        }
       }
     }
   }
