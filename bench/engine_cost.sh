@@ -4,7 +4,8 @@
 # Where the engine's compile goes, for the compiler given (default c++): the whole engine as
 # one unit at each optimisation level, split into 1 to 4 units as build.rs splits it, each
 # source file on its own with its headers, and each header on its own. Figures are 10^9 user-space instructions from `perf stat`, which hardly
-# move with load from elsewhere on the machine; without perf, CPU seconds.
+# move with load from elsewhere on the machine; without perf or its hardware counters, CPU seconds
+# (the median of three compiles).
 
 # The backticks in printf formats are Markdown.
 # shellcheck disable=SC2016
@@ -16,15 +17,24 @@ cxx="${1:-c++}"
 scratch="$repo/target/engine-cost"
 mkdir -p "$scratch"
 
-if perf stat -x, -e instructions:u -o /dev/null true 2>/dev/null; then unit="10⁹ instructions"; else unit="CPU s"; fi
+# perf runs on machines without hardware counters too (in many VMs), and reports `<not supported>`.
+perf_counts() {
+    perf stat -x, -e instructions:u -o "$scratch/probe.out" true 2>/dev/null &&
+        awk -F, '/instructions/ && $1 ~ /^[0-9]+$/ { counted = 1 } END { exit !counted }' "$scratch/probe.out"
+}
+if perf_counts; then unit="10⁹ instructions"; else unit="CPU s"; fi
 
 # The cost of one compile of $1 with the flags that follow.
 cost() {
     local source="$1" out="$scratch/cost.out"
     shift
     if [[ "$unit" == "CPU s" ]]; then
-        /usr/bin/time -o "$out" -f '%U %S' "$cxx" -std=c++20 "$@" -fPIC -I "$engine" -c "$source" -o "$scratch/x.o"
-        awk '{ printf "%.2f", $1 + $2 }' "$out"
+        # CPU time moves with load: the median of three compiles.
+        local _
+        for _ in 1 2 3; do
+            /usr/bin/time -o "$out" -f '%U %S' "$cxx" -std=c++20 "$@" -fPIC -I "$engine" -c "$source" -o "$scratch/x.o"
+            awk '{ print $1 + $2 }' "$out"
+        done | sort -g | awk 'NR == 2 { printf "%.2f", $1 }'
     else
         perf stat "-x," -e instructions:u -o "$out" "$cxx" -std=c++20 "$@" -fPIC -I "$engine" -c "$source" -o "$scratch/x.o"
         awk -F, '/instructions/ { printf "%.2f", $1 / 1e9 }' "$out"

@@ -44,7 +44,7 @@ extern "C" std::int32_t qv_expand(std::uint32_t macro, const std::uint8_t* attr,
     if (!attr_tokens || !item_tokens) return fail(out, QV_BAD_INPUT, "malformed token stream");
     qv::Expansion e = qv::expand_call(kind_of(macro), *attr_tokens, std::move(*item_tokens));
     if (e.stop) return fail(out, QV_STOP, *e.stop);
-    std::vector<std::uint8_t> bytes = qv::wire::encode_output(e.tokens.code());
+    qv::Vec<std::uint8_t> bytes = qv::wire::encode_output(e.tokens.code());
     *out = copy_out(bytes.data(), bytes.size());
     return QV_TOKENS;
   } catch (const std::exception& e) {

@@ -76,7 +76,7 @@ constexpr std::string_view kEmptyStructMessage = "#[make_ule] must be applied to
 
 /// `#[repr(...)] ... struct ⟨UleName⟩ { f: <T as AsULE>::ULE, ... }`.
 TokenStream companion_struct(TokenView name, TokenView ule_name, const Item& item, const Fields& fields,
-                             const std::vector<FieldInfo>& infos) {
+                             const Vec<FieldInfo>& infos) {
   TokenStream doc;
   doc.string_literal("[`ULE`](quorvec::ule::ULE) type for [`" + print(name) + "`]");
   TokenStream declaration = quoted(
@@ -102,7 +102,7 @@ Item parsed_companion(const TokenStream& declaration) {
 }
 
 /// Field-wise conversions between the struct and its companion.
-TokenStream as_ule_impl(TokenView name, TokenView ule_name, const Fields& fields, const std::vector<FieldInfo>& infos) {
+TokenStream as_ule_impl(TokenView name, TokenView ule_name, const Fields& fields, const Vec<FieldInfo>& infos) {
   const Template& to_init = "$setter <$T as quorvec::ule::AsULE>::to_unaligned(self.$field)"_rust;
   const Template& from_init = "$setter <$T as quorvec::ule::AsULE>::from_unaligned(unaligned.$field)"_rust;
   // Joined as they are made: a stream per field would cost more than the code it holds.
@@ -171,7 +171,7 @@ TokenStream make_ule_struct_impl(TokenView name, TokenView ule_name, const Item&
                                  const QuorVecAttrs& attrs) {
   using namespace make_ule_parts;
   if (fields.list.empty()) return compile_error(Error::at(std::string(kEmptyStructMessage), printed_item_pos(item)));
-  std::vector<FieldInfo> infos = FieldInfo::make_list(item, fields.list);
+  Vec<FieldInfo> infos = FieldInfo::make_list(item, fields.list);
   TokenStream declaration = companion_struct(name, ule_name, item, fields, infos);
   // The parsed companion is freed before the rest of the output is written: on wide structs it
   // is the largest thing alive.
@@ -259,14 +259,14 @@ Result<unsigned> variant_value(const Item& item, const Variant& v) {
 }
 
 /// "[1, 3, 4]"
-std::string list_text(const std::vector<unsigned>& values) {
+std::string list_text(const Vec<unsigned>& values) {
   std::string out = "[";
   for (std::size_t i = 0; i < values.size(); ++i) out += (i ? ", " : "") + std::to_string(values[i]);
   return out + "]";
 }
 
 /// The checks of a make_ule enum, in order; on success the range its discriminants fill.
-Result<DiscriminantRange> check_enum(const Item& item, const std::vector<Variant>& variants) {
+Result<DiscriminantRange> check_enum(const Item& item, const Vec<Variant>& variants) {
   Pos at = printed_item_pos(item);
   if (!ReprInfo::compute(item, item.attrs).u8) return Error::at(std::string(kReprU8Message), at);
   if (variants.empty()) return Error::at(std::string(kEmptyEnumMessage), at);
@@ -279,7 +279,7 @@ Result<DiscriminantRange> check_enum(const Item& item, const std::vector<Variant
     if (*value < range.min) range.min = *value;
     if (*value > range.max) range.max = *value;
   }
-  std::vector<unsigned> missing;
+  Vec<unsigned> missing;
   for (unsigned v = range.min + 1; v < range.max; ++v) {
     if (!used[v]) missing.push_back(v);
   }
@@ -375,7 +375,7 @@ std::optional<std::uint64_t> get_expr_int(TokenView expr) {
 }
 
 TokenStream make_ule_enum_impl(TokenView name, TokenView ule_name, const Item& item,
-                               const std::vector<Variant>& variants, const QuorVecAttrs& attrs) {
+                               const Vec<Variant>& variants, const QuorVecAttrs& attrs) {
   using namespace make_ule_parts;
   Result<DiscriminantRange> range = check_enum(item, variants);
   if (!range) return compile_error(range.error());

@@ -3,10 +3,10 @@
 
 #include <cstdint>
 #include <optional>
-#include <vector>
 
 #include "syntax/item.h"
 #include "syntax/token.h"
+#include "syntax/vec.h"
 #include "utils.h"
 
 namespace qv {
@@ -22,7 +22,7 @@ TokenStream make_ule_struct_impl(TokenView name, TokenView ule_name, const Item&
 /// The one-byte companion of a field-less `#[repr(u8)]` enum, its validator,
 /// conversions and `new_from_u8`.
 TokenStream make_ule_enum_impl(TokenView name, TokenView ule_name, const Item& item,
-                               const std::vector<Variant>& variants, const QuorVecAttrs& attrs);
+                               const Vec<Variant>& variants, const QuorVecAttrs& attrs);
 
 /// The value of an expression that is one integer literal (any base, suffix
 /// ignored); nothing for other expressions or values past u64.

@@ -70,8 +70,8 @@ Pos printed_field_pos(const Item& item, const Field& field) {
 }
 
 /// Removes every field's helper attributes, in order; the first field in error ends the walk.
-Result<std::vector<std::optional<Token>>> extract_all_field_attributes(Item& item) {
-  std::vector<std::optional<Token>> customs;
+Result<Vec<std::optional<Token>>> extract_all_field_attributes(Item& item) {
+  Vec<std::optional<Token>> customs;
   customs.reserve(item.fields.list.size());
   for (Field& field : item.fields.list) {
     Result<std::optional<Token>> custom = extract_field_attributes(item, field.attrs);
@@ -83,13 +83,13 @@ Result<std::vector<std::optional<Token>>> extract_all_field_attributes(Item& ite
 
 /// The struct's fields as the companion stores them: a fixed-size prefix and the unsized tail.
 struct FieldSplit {
-  std::vector<FieldInfo> sized;
-  std::vector<UnsizedField> unsized;
+  Vec<FieldInfo> sized;
+  Vec<UnsizedField> unsized;
 };
 
 /// Classifies every field; a field that is not unsized is a sized one, whatever the reason.
-Result<FieldSplit> split_fields(const Item& item, const std::vector<std::optional<Token>>& customs) {
-  const std::vector<Field>& fields = item.fields.list;
+Result<FieldSplit> split_fields(const Item& item, const Vec<std::optional<Token>>& customs) {
+  const Vec<Field>& fields = item.fields.list;
   FieldSplit split;
   for (std::size_t i = 0; i < fields.size(); ++i) {
     Result<UnsizedField> f = UnsizedField::make(item, fields[i], i, customs[i]);
@@ -113,9 +113,9 @@ Result<FieldSplit> split_fields(const Item& item, const std::vector<std::optiona
 }
 
 /// `#[repr(..)] .. struct ⟨Companion⟩ { sized.., unsized }`, as written out.
-TokenStream companion_struct(TokenView strukt, TokenView companion, const Item& item, const std::vector<FieldInfo>& sized,
+TokenStream companion_struct(TokenView strukt, TokenView companion, const Item& item, const Vec<FieldInfo>& sized,
                       const UnsizedFields& unsized) {
-  std::vector<TokenStream> declarations = make_ule_fields(sized);
+  Vec<TokenStream> declarations = make_ule_fields(sized);
   declarations.push_back(quoted("$vis $setter $ty"_rust, {{"vis", unsized.varule_vis()},
                                                      {"setter", unsized.varule_setter()},
                                                      {"ty", unsized.varule_ty()}}));
@@ -153,7 +153,7 @@ Result<Item> parsed_companion(const TokenStream& declaration, const UnsizedField
 }
 
 /// The struct again, its companion and every implementation, in their fixed order.
-TokenStream generate(TokenView companion, const Item& item, const std::vector<FieldInfo>& sized,
+TokenStream generate(TokenView companion, const Item& item, const Vec<FieldInfo>& sized,
                      const UnsizedFields& unsized, const QuorVecAttrs& attrs) {
   TokenView strukt = item.view({item.name, item.name + 1});
   std::optional<TokenView> lifetime = lifetime_of(item);
@@ -192,7 +192,7 @@ TokenStream make_varule_impl(const Token& companion, Item& item) {
   if (!attrs) return compile_error(attrs.error());
   if (std::optional<Error> e = check_lifetime_bounds(item)) return compile_error(*e);
   if (std::optional<Error> e = check_struct_shape(item)) return compile_error(*e);
-  Result<std::vector<std::optional<Token>>> customs = extract_all_field_attributes(item);
+  Result<Vec<std::optional<Token>>> customs = extract_all_field_attributes(item);
   if (!customs) return compile_error(customs.error());
   Result<FieldSplit> split = split_fields(item, *customs);
   if (!split) return compile_error(split.error());
@@ -209,10 +209,10 @@ constexpr std::string_view kQuorFromNeedsLifetime = "Can only generate QuorFrom 
 constexpr std::string_view kZeroCopyOnly = " can only deserialize in zero-copy ways";
 
 /// The initialisers of `Self { .. }` in `quor_from`: sized fields from their unaligned form, then the unsized ones.
-std::vector<TokenStream> quor_from_inits(const std::vector<FieldInfo>& sized, const UnsizedFields& unsized,
+Vec<TokenStream> quor_from_inits(const Vec<FieldInfo>& sized, const UnsizedFields& unsized,
                                          TokenView lifetime) {
   const Template& sized_init = "$setter <$FT as quorvec::ule::AsULE>::from_unaligned(other.$acc)"_rust;
-  std::vector<TokenStream> inits;
+  Vec<TokenStream> inits;
   inits.reserve(sized.size() + unsized.fields().size());
   for (const FieldInfo& f : sized)
     inits.push_back(sized_init.expanded({{"setter", f.setter()}, {"FT", f.type_tokens()}, {"acc", f.accessor()}}));
@@ -231,7 +231,7 @@ TokenStream serde_path() { return quoted("quorvec::__quorvec_internal_reexport::
 }  // namespace
 }  // namespace make_varule_parts
 
-TokenStream make_qf_and_from_impl(const std::vector<FieldInfo>& sized, const UnsizedFields& unsized,
+TokenStream make_qf_and_from_impl(const Vec<FieldInfo>& sized, const UnsizedFields& unsized,
                                   const Fields& struct_fields, TokenView strukt, TokenView companion,
                                   std::optional<TokenView> lifetime, Pos item_pos, bool skip_from) {
   using namespace make_varule_parts;

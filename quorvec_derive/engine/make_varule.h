@@ -2,10 +2,10 @@
 #pragma once
 
 #include <optional>
-#include <vector>
 
 #include "syntax/item.h"
 #include "syntax/token.h"
+#include "syntax/vec.h"
 #include "unsized_fields.h"
 #include "utils.h"
 
@@ -17,7 +17,7 @@ TokenStream make_varule_impl(const Token& companion, Item& item);
 /// `QuorFrom<'lt, Companion>` for the struct and, unless skip_from, the `From`
 /// that forwards to it; nothing when an unsized field owns its data; the
 /// lifetime error at item_pos when the struct has no lifetime parameter.
-TokenStream make_qf_and_from_impl(const std::vector<FieldInfo>& sized, const UnsizedFields& unsized,
+TokenStream make_qf_and_from_impl(const Vec<FieldInfo>& sized, const UnsizedFields& unsized,
                                   const Fields& struct_fields, TokenView strukt, TokenView companion,
                                   std::optional<TokenView> lifetime, Pos item_pos, bool skip_from);
 

@@ -22,7 +22,7 @@ Error derive_error(std::string_view trait_name, std::string_view rule, Pos pos) 
 
 }  // namespace
 
-std::pair<TokenStream, TokenStream> generate_ule_validators(const std::vector<FieldInfo>& fields,
+std::pair<TokenStream, TokenStream> generate_ule_validators(const Vec<FieldInfo>& fields,
                                                             std::string_view slice) {
   TokenStream slice_name = ident_tokens(slice);
   const Template& validator =
@@ -36,9 +36,9 @@ std::pair<TokenStream, TokenStream> generate_ule_validators(const std::vector<Fi
   });
 }
 
-std::vector<TokenStream> make_ule_fields(const std::vector<FieldInfo>& fields) {
+Vec<TokenStream> make_ule_fields(const Vec<FieldInfo>& fields) {
   const Template& declaration = "$vis $setter <$T as quorvec::ule::AsULE>::ULE"_rust;
-  std::vector<TokenStream> out;
+  Vec<TokenStream> out;
   out.reserve(fields.size());
   for (const FieldInfo& f : fields) {
     out.push_back(declaration.expanded(
@@ -60,7 +60,7 @@ namespace ule {
 
 TokenStream derive_impl(const Item& item) {
   if (std::optional<Error> e = check_derive_input(item, "ULE")) return compile_error(*e);
-  std::vector<FieldInfo> fields = FieldInfo::make_list(item, item.fields.list);
+  Vec<FieldInfo> fields = FieldInfo::make_list(item, item.fields.list);
   auto [validators, last_offset] = generate_ule_validators(fields, "chunk");
   TokenView name = item.view({item.name, item.name + 1});
   return quoted(

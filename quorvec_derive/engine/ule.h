@@ -4,11 +4,11 @@
 #include <optional>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 #include "syntax/item.h"
 #include "syntax/result.h"
 #include "syntax/token.h"
+#include "syntax/vec.h"
 #include "utils.h"
 
 namespace qv::ule {
@@ -25,10 +25,10 @@ namespace qv {
 std::optional<Error> check_derive_input(const Item& item, std::string_view trait_name);
 
 /// Per-field validation of the bytes in `slice`; returns the code and the last offset identifier.
-std::pair<TokenStream, TokenStream> generate_ule_validators(const std::vector<FieldInfo>& fields,
+std::pair<TokenStream, TokenStream> generate_ule_validators(const Vec<FieldInfo>& fields,
                                                             std::string_view slice);
 
 /// Companion field declarations `vis name: <T as quorvec::ule::AsULE>::ULE`, one per field.
-std::vector<TokenStream> make_ule_fields(const std::vector<FieldInfo>& fields);
+Vec<TokenStream> make_ule_fields(const Vec<FieldInfo>& fields);
 
 }  // namespace qv

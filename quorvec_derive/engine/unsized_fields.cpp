@@ -221,7 +221,7 @@ std::string UnsizedField::debug() const {
   return "UnsizedField { kind: " + kind.debug() + ", field: " + field.debug() + " }";
 }
 
-UnsizedFields UnsizedFields::make(std::vector<UnsizedField> fields, std::optional<TokenStream> format) {
+UnsizedFields UnsizedFields::make(Vec<UnsizedField> fields, std::optional<TokenStream> format) {
   if (fields.empty()) internal_stop("Must have at least one unsized field");
   return UnsizedFields(std::move(fields), format ? std::move(*format) : quoted("quorvec::vecs::Index16"_rust));
 }
@@ -256,7 +256,7 @@ bool UnsizedFields::has_qf() const {
   return true;
 }
 
-void UnsizedFields::push_qf_setters(TokenView lifetime, std::vector<TokenStream>& inits) const {
+void UnsizedFields::push_qf_setters(TokenView lifetime, Vec<TokenStream>& inits) const {
   const Template& init =
       "$setter <$FT as quorvec::__quorvec_internal_reexport::QuorFrom<$LT, $VT>>::quor_from(&other.$source)"_rust;
   const Template& getter_call = "$getter()"_rust;
@@ -306,7 +306,7 @@ std::optional<TokenStream> UnsizedFields::varule_validator() const {
 }
 
 TokenStream UnsizedFields::field_lengths() const {
-  std::vector<TokenStream> lengths;
+  Vec<TokenStream> lengths;
   lengths.reserve(fields_.size());
   for (const UnsizedField& f : fields_) lengths.push_back(f.encode_func("encode_var_ule_len", {}));
   return join_all(lengths, ",");
@@ -346,7 +346,7 @@ TokenStream write_sized_field(const Template& copy, const FieldInfo& f, const To
 
 }  // namespace
 
-TokenStream make_encode_impl(const std::vector<FieldInfo>& sized, const UnsizedFields& unsized, TokenView strukt,
+TokenStream make_encode_impl(const Vec<FieldInfo>& sized, const UnsizedFields& unsized, TokenView strukt,
                              TokenView companion, TokenView lifetime_params) {
   const Template& copy =
       "#[allow(clippy::indexing_slicing)]"

@@ -6,11 +6,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "syntax/item.h"
 #include "syntax/result.h"
 #include "syntax/token.h"
+#include "syntax/vec.h"
 #include "utils.h"
 
 namespace qv {
@@ -81,9 +81,9 @@ struct UnsizedField {
 class UnsizedFields {
  public:
   /// Stops on an empty list; `format` defaults to `quorvec::vecs::Index16`.
-  static UnsizedFields make(std::vector<UnsizedField> fields, std::optional<TokenStream> format);
+  static UnsizedFields make(Vec<UnsizedField> fields, std::optional<TokenStream> format);
 
-  const std::vector<UnsizedField>& fields() const { return fields_; }
+  const Vec<UnsizedField>& fields() const { return fields_; }
   const TokenStream& format() const { return format_; }
 
   /// The type of the companion member that holds the unsized data.
@@ -97,7 +97,7 @@ class UnsizedFields {
   /// True when every unsized field can be rebuilt by borrowing.
   bool has_qf() const;
   /// Appends the `QuorFrom` initialiser of each unsized field to inits.
-  void push_qf_setters(TokenView lifetime, std::vector<TokenStream>& inits) const;
+  void push_qf_setters(TokenView lifetime, Vec<TokenStream>& inits) const;
   /// One accessor method per unsized field, for the multi-field layout only.
   std::optional<TokenStream> maybe_multi_getters() const;
   /// The last-field validator of the multi-field layout only.
@@ -108,7 +108,7 @@ class UnsizedFields {
   TokenStream encode_write(TokenView out) const;
 
  private:
-  UnsizedFields(std::vector<UnsizedField> fields, TokenStream format)
+  UnsizedFields(Vec<UnsizedField> fields, TokenStream format)
       : fields_(std::move(fields)), format_(std::move(format)) {}
 
   bool multi() const { return fields_.size() > 1; }
@@ -117,13 +117,13 @@ class UnsizedFields {
   /// The encoded length of each unsized field, comma separated.
   TokenStream field_lengths() const;
 
-  std::vector<UnsizedField> fields_;
+  Vec<UnsizedField> fields_;
   TokenStream format_;
 };
 
 /// The two `EncodeAsVarULE<⟨companion⟩>` implementations, for the struct and for
 /// a reference to it; `lifetime_params` is `<'a>` or empty.
-TokenStream make_encode_impl(const std::vector<FieldInfo>& sized, const UnsizedFields& unsized, TokenView strukt,
+TokenStream make_encode_impl(const Vec<FieldInfo>& sized, const UnsizedFields& unsized, TokenView strukt,
                              TokenView companion, TokenView lifetime_params);
 
 }  // namespace qv

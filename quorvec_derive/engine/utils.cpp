@@ -8,7 +8,7 @@
 namespace qv {
 
 std::optional<IdentListAttribute> IdentListAttribute::parse(TokenView args) {
-  Result<std::vector<Token>> list = parse_ident_list(args);
+  Result<Vec<Token>> list = parse_ident_list(args);
   if (!list) return std::nullopt;
   return IdentListAttribute{std::move(list.value())};
 }
@@ -30,7 +30,7 @@ void set_repr_flag(ReprInfo& info, const Token& word) {
 
 }  // namespace
 
-ReprInfo ReprInfo::compute(const Item& item, const std::vector<Attribute>& attrs) {
+ReprInfo ReprInfo::compute(const Item& item, const Vec<Attribute>& attrs) {
   ReprInfo info;
   for (const Attribute& a : attrs) {
     if (!is_plain_repr(item, a) || a.form != AttrForm::List) continue;
@@ -49,14 +49,14 @@ FieldInfo FieldInfo::new_for_field(const Item& item, const Field& field, std::si
   return info;
 }
 
-std::vector<FieldInfo> FieldInfo::make_list(const Item& item, const Field* first, std::size_t count) {
-  std::vector<FieldInfo> list;
+Vec<FieldInfo> FieldInfo::make_list(const Item& item, const Field* first, std::size_t count) {
+  Vec<FieldInfo> list;
   list.reserve(count);
   for (std::size_t i = 0; i < count; ++i) list.push_back(new_for_field(item, first[i], i));
   return list;
 }
 
-std::vector<FieldInfo> FieldInfo::make_list(const Item& item, const std::vector<Field>& fields) {
+Vec<FieldInfo> FieldInfo::make_list(const Item& item, const Vec<Field>& fields) {
   return make_list(item, fields.data(), fields.size());
 }
 
@@ -108,7 +108,7 @@ TokenStream suffixed_ident(std::string_view name, std::size_t number, Pos pos) {
   return ident_tokens(std::string(name) + "_" + std::to_string(number), pos);
 }
 
-std::pair<TokenStream, TokenStream> generate_per_field_offsets(const std::vector<FieldInfo>& fields,
+std::pair<TokenStream, TokenStream> generate_per_field_offsets(const Vec<FieldInfo>& fields,
                                                                bool fields_are_asule,
                                                                PerFieldGenerator per_field) {
   const Template& asule_type = "<$T as quorvec::ule::AsULE>::ULE"_rust;
@@ -141,7 +141,7 @@ TokenStream semi_for(const Fields& fields) {
   return fields.style == FieldsStyle::Tuple ? quoted(";"_rust) : TokenStream();
 }
 
-TokenStream wrap_field_inits(const std::vector<TokenStream>& parts, const Fields& fields) {
+TokenStream wrap_field_inits(const Vec<TokenStream>& parts, const Fields& fields) {
   return wrap_field_inits(join_all(parts, ","), fields);
 }
 
@@ -207,15 +207,15 @@ Pos attr_pos(const Item& item, const Attribute& a) { return item.pos_of(a.range)
 
 /// Moves the attributes that satisfy `pred` out of attrs, keeping both lists in order.
 template <class Pred>
-std::vector<Attribute> take_if(std::vector<Attribute>& attrs, Pred pred) {
-  std::vector<Attribute> taken;
-  std::vector<Attribute> kept;
+Vec<Attribute> take_if(Vec<Attribute>& attrs, Pred pred) {
+  Vec<Attribute> taken;
+  Vec<Attribute> kept;
   for (Attribute& a : attrs) (pred(a) ? taken : kept).push_back(std::move(a));
   attrs = std::move(kept);
   return taken;
 }
 
-std::vector<Attribute> take_kind(const Item& item, std::vector<Attribute>& helpers, std::string_view kind) {
+Vec<Attribute> take_kind(const Item& item, Vec<Attribute>& helpers, std::string_view kind) {
   return take_if(helpers, [&](const Attribute& a) { return has_kind(item, a, kind); });
 }
 
@@ -242,15 +242,15 @@ std::string word_text(const Token& t) { return (t.raw ? "r#" : "") + t.text; }
 }  // namespace
 }  // namespace helper_attrs
 
-std::vector<Attribute> extract_quorvec_attributes(const Item& item, std::vector<Attribute>& attrs) {
+Vec<Attribute> extract_quorvec_attributes(const Item& item, Vec<Attribute>& attrs) {
   using namespace helper_attrs;
   return take_if(attrs, [&](const Attribute& a) { return is_helper(item, a); });
 }
 
-Result<std::vector<Token>> extract_parenthetical_quorvec_attrs(const Item& item, std::vector<Attribute>& helpers,
+Result<Vec<Token>> extract_parenthetical_quorvec_attrs(const Item& item, Vec<Attribute>& helpers,
                                                                std::string_view kind) {
   using namespace helper_attrs;
-  std::vector<Token> idents;
+  Vec<Token> idents;
   std::optional<Error> error;
   for (const Attribute& a : take_kind(item, helpers, kind)) {
     std::optional<IdentListAttribute> list;
@@ -265,7 +265,7 @@ Result<std::vector<Token>> extract_parenthetical_quorvec_attrs(const Item& item,
   return idents;
 }
 
-Result<std::optional<TokenStream>> extract_single_tt_attr(const Item& item, std::vector<Attribute>& helpers,
+Result<std::optional<TokenStream>> extract_single_tt_attr(const Item& item, Vec<Attribute>& helpers,
                                                           std::string_view kind) {
   using namespace helper_attrs;
   std::optional<TokenStream> value;
@@ -283,14 +283,14 @@ Result<std::optional<TokenStream>> extract_single_tt_attr(const Item& item, std:
   return value;
 }
 
-Result<QuorVecAttrs> extract_attributes_common(const Item& item, std::vector<Attribute>& attrs, Pos item_pos,
+Result<QuorVecAttrs> extract_attributes_common(const Item& item, Vec<Attribute>& attrs, Pos item_pos,
                                                bool is_var) {
   using namespace helper_attrs;
   const std::string_view macro = is_var ? "make_varule" : "make_ule";
-  std::vector<Attribute> helpers = extract_quorvec_attributes(item, attrs);
-  Result<std::vector<Token>> derives = extract_parenthetical_quorvec_attrs(item, helpers, kDeriveKind);
+  Vec<Attribute> helpers = extract_quorvec_attributes(item, attrs);
+  Result<Vec<Token>> derives = extract_parenthetical_quorvec_attrs(item, helpers, kDeriveKind);
   if (!derives) return derives.take_error();
-  Result<std::vector<Token>> skips = extract_parenthetical_quorvec_attrs(item, helpers, kSkipDeriveKind);
+  Result<Vec<Token>> skips = extract_parenthetical_quorvec_attrs(item, helpers, kSkipDeriveKind);
   if (!skips) return skips.take_error();
   Result<std::optional<TokenStream>> format = extract_single_tt_attr(item, helpers, kFormatKind);
   if (!format) return format.take_error();
@@ -316,10 +316,10 @@ Result<QuorVecAttrs> extract_attributes_common(const Item& item, std::vector<Att
   return out;
 }
 
-Result<std::optional<Token>> extract_field_attributes(const Item& item, std::vector<Attribute>& attrs) {
+Result<std::optional<Token>> extract_field_attributes(const Item& item, Vec<Attribute>& attrs) {
   using namespace helper_attrs;
-  std::vector<Attribute> helpers = extract_quorvec_attributes(item, attrs);
-  Result<std::vector<Token>> varule = extract_parenthetical_quorvec_attrs(item, helpers, kVaruleKind);
+  Vec<Attribute> helpers = extract_quorvec_attributes(item, attrs);
+  Result<Vec<Token>> varule = extract_parenthetical_quorvec_attrs(item, helpers, kVaruleKind);
   if (!varule) return varule.take_error();
   if (varule->size() > 1) return Error::at(std::string(kMultipleVarule), (*varule)[1].pos);
   if (!helpers.empty()) return Error::at(std::string(kUnusableFieldAttrs), attr_pos(item, helpers.front()));

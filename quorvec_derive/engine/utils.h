@@ -7,18 +7,18 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 #include "function_ref.h"
 #include "syntax/item.h"
 #include "syntax/result.h"
 #include "syntax/token.h"
+#include "syntax/vec.h"
 
 namespace qv {
 
 /// An attribute argument list that holds plain identifiers: `a, b, c,`.
 struct IdentListAttribute {
-  std::vector<Token> idents;
+  Vec<Token> idents;
 
   /// Fails on anything but identifiers separated by commas (keywords and `_` included).
   static std::optional<IdentListAttribute> parse(TokenView args);
@@ -32,7 +32,7 @@ struct ReprInfo {
   bool packed = false;
 
   /// Accumulates the words of every well-formed `#[repr(...)]`; malformed ones are skipped.
-  static ReprInfo compute(const Item& item, const std::vector<Attribute>& attrs);
+  static ReprInfo compute(const Item& item, const Vec<Attribute>& attrs);
   bool cpacked_or_transparent() const { return (c && packed) || transparent; }
 };
 
@@ -43,8 +43,8 @@ struct FieldInfo {
   std::size_t index = 0;
 
   static FieldInfo new_for_field(const Item& item, const Field& field, std::size_t index);
-  static std::vector<FieldInfo> make_list(const Item& item, const std::vector<Field>& fields);
-  static std::vector<FieldInfo> make_list(const Item& item, const Field* first, std::size_t count);
+  static Vec<FieldInfo> make_list(const Item& item, const Vec<Field>& fields);
+  static Vec<FieldInfo> make_list(const Item& item, const Field* first, std::size_t count);
 
   /// The field name, or its position as an unsuffixed literal. Made on each call: a list of
   /// a wide struct's fields would hold a stream per field.
@@ -68,7 +68,7 @@ using PerFieldGenerator = FunctionRef<TokenStream(const FieldInfo&, const TokenS
 
 /// Size and offset constants for each field (at the call site), each followed by the
 /// generator's tokens. Returns the code and the identifier of the offset past the last field.
-std::pair<TokenStream, TokenStream> generate_per_field_offsets(const std::vector<FieldInfo>& fields,
+std::pair<TokenStream, TokenStream> generate_per_field_offsets(const Vec<FieldInfo>& fields,
                                                                bool fields_are_asule,
                                                                PerFieldGenerator per_field);
 
@@ -77,7 +77,7 @@ TokenStream repr_for(const Fields& fields);
 /// `;` after positional fields, nothing otherwise.
 TokenStream semi_for(const Fields& fields);
 /// `{ a, b }` for named fields, `( a, b )` for positional ones; stops on a unit struct.
-TokenStream wrap_field_inits(const std::vector<TokenStream>& parts, const Fields& fields);
+TokenStream wrap_field_inits(const Vec<TokenStream>& parts, const Fields& fields);
 /// The same for parts already joined with `,`.
 TokenStream wrap_field_inits(TokenStream joined, const Fields& fields);
 
@@ -104,22 +104,22 @@ struct QuorVecAttrs {
 
 /// Removes every helper attribute (`quorvec::⟨kind⟩`, two segments) from attrs
 /// and returns them in source order; `item` holds the tokens they point into.
-std::vector<Attribute> extract_quorvec_attributes(const Item& item, std::vector<Attribute>& attrs);
+Vec<Attribute> extract_quorvec_attributes(const Item& item, Vec<Attribute>& attrs);
 
 /// Removes the helpers of `kind` and merges their identifier lists; the last malformed one is the error.
-Result<std::vector<Token>> extract_parenthetical_quorvec_attrs(const Item& item, std::vector<Attribute>& helpers,
+Result<Vec<Token>> extract_parenthetical_quorvec_attrs(const Item& item, Vec<Attribute>& helpers,
                                                                std::string_view kind);
 
 /// Removes the helpers of `kind` and returns the argument tokens of the only one, if any.
-Result<std::optional<TokenStream>> extract_single_tt_attr(const Item& item, std::vector<Attribute>& helpers,
+Result<std::optional<TokenStream>> extract_single_tt_attr(const Item& item, Vec<Attribute>& helpers,
                                                           std::string_view kind);
 
 /// Removes the helper attributes from attrs (whatever the outcome), checks
 /// them for `#[make_ule]` (`is_var` false) or `#[make_varule]` and condenses them.
-Result<QuorVecAttrs> extract_attributes_common(const Item& item, std::vector<Attribute>& attrs, Pos item_pos,
+Result<QuorVecAttrs> extract_attributes_common(const Item& item, Vec<Attribute>& attrs, Pos item_pos,
                                                bool is_var);
 
 /// Removes a field's helper attributes and returns the identifier of its `#[quorvec::varule(...)]`, if any.
-Result<std::optional<Token>> extract_field_attributes(const Item& item, std::vector<Attribute>& attrs);
+Result<std::optional<Token>> extract_field_attributes(const Item& item, Vec<Attribute>& attrs);
 
 }  // namespace qv

@@ -4,11 +4,11 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 #include "lib.h"
 #include "syntax/quote.h"
 #include "syntax/result.h"
+#include "syntax/vec.h"
 #include "ule.h"
 #include "utils.h"
 
@@ -16,7 +16,7 @@ namespace qv::varule {
 namespace {
 
 /// `const ⟨SizeConst⟩: usize = 0 + size_of::<T1>() + ...;`
-TokenStream prefix_size_constant(TokenView size_const, const std::vector<FieldInfo>& prefix) {
+TokenStream prefix_size_constant(TokenView size_const, const Vec<FieldInfo>& prefix) {
   const Template& size_of = "+ ::core::mem::size_of::<$T>()"_rust;
   TokenStream sum;
   for (const FieldInfo& f : prefix) size_of.expand(sum, {{"T", f.type_tokens()}});
@@ -27,9 +27,9 @@ TokenStream prefix_size_constant(TokenView size_const, const std::vector<FieldIn
 
 TokenStream derive_impl(const Item& item, std::optional<TokenStream> last_field_validator) {
   if (std::optional<Error> e = check_derive_input(item, "VarULE")) return compile_error(*e);
-  const std::vector<Field>& fields = item.fields.list;
+  const Vec<Field>& fields = item.fields.list;
   if (fields.empty()) internal_stop("Already verified that struct is not empty");
-  std::vector<FieldInfo> prefix = FieldInfo::make_list(item, fields.data(), fields.size() - 1);
+  Vec<FieldInfo> prefix = FieldInfo::make_list(item, fields.data(), fields.size() - 1);
 
   TokenStream prefix_checks;
   TokenStream last_offset;

@@ -78,7 +78,7 @@ std::optional<TokenStream> decode_input(const std::uint8_t* data, std::size_t le
   Reader r(data, len);
   TokenStream out;
   out.reserve(len / 6, len);
-  std::vector<std::size_t> open;
+  Vec<std::size_t> open;
   while (!r.done()) {
     std::uint8_t kind = 0;
     if (!r.u8(kind)) return std::nullopt;
@@ -115,9 +115,9 @@ class Writer {
     words_.push_back(static_cast<std::uint32_t>(part.data() - text_.data()));
     words_.push_back(static_cast<std::uint32_t>(part.size()));
   }
-  std::vector<std::uint8_t> take() {
+  Vec<std::uint8_t> take() {
     const std::size_t word_bytes = 4 * (words_.size() + 1);
-    std::vector<std::uint8_t> out(word_bytes + text_.size());
+    Vec<std::uint8_t> out(word_bytes + text_.size());
     put(out.data(), static_cast<std::uint32_t>(words_.size()));
     if (!words_.empty()) std::memcpy(out.data() + 4, words_.data(), 4 * words_.size());
     if (!text_.empty()) std::memcpy(out.data() + word_bytes, text_.data(), text_.size());
@@ -128,14 +128,14 @@ class Writer {
   static void put(std::uint8_t* at, std::uint32_t v) { std::memcpy(at, &v, 4); }
 
   std::string_view text_;
-  std::vector<std::uint32_t> words_;
+  Vec<std::uint32_t> words_;
 };
 
 /// For each Open mark, whether its whole group can travel inside a text run:
 /// a visible call-site group with nothing marked in it but such groups.
-std::vector<bool> pure_groups(const std::vector<Mark>& marks) {
-  std::vector<bool> pure(marks.size(), false);
-  std::vector<std::size_t> open;
+Vec<bool> pure_groups(const Vec<Mark>& marks) {
+  Vec<bool> pure(marks.size(), false);
+  Vec<std::size_t> open;
   for (std::size_t i = 0; i < marks.size(); ++i) {
     const Mark& m = marks[i];
     if (m.kind == Mark::Kind::Open) {
@@ -209,8 +209,8 @@ void write_mark(Writer& w, const Mark& m, std::string_view text) {
 
 }  // namespace
 
-std::vector<std::uint8_t> encode_output(const Code& code) {
-  const std::vector<bool> pure = pure_groups(code.marks);
+Vec<std::uint8_t> encode_output(const Code& code) {
+  const Vec<bool> pure = pure_groups(code.marks);
   const std::string_view text = code.text;
   Writer w(text, code.marks.size());
   TextRuns runs(w, text);
@@ -234,7 +234,7 @@ std::vector<std::uint8_t> encode_output(const Code& code) {
   return w.take();
 }
 
-std::vector<std::uint8_t> encode_output(TokenView tokens) {
+Vec<std::uint8_t> encode_output(TokenView tokens) {
   TokenStream out;
   CodeWriter(out).tokens(tokens);
   return encode_output(out.code());

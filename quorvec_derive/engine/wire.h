@@ -25,9 +25,9 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "syntax/token.h"
+#include "syntax/vec.h"
 
 namespace qv::wire {
 
@@ -37,8 +37,8 @@ std::optional<TokenStream> decode_input(const std::uint8_t* data, std::size_t le
 
 /// Encodes generated code: text between marks becomes Text segments, groups that hold
 /// marked tokens travel as Open/Close, unmodified input trees as Input.
-std::vector<std::uint8_t> encode_output(const Code& code);
+Vec<std::uint8_t> encode_output(const Code& code);
 /// Encodes tokens, written as code first.
-std::vector<std::uint8_t> encode_output(TokenView tokens);
+Vec<std::uint8_t> encode_output(TokenView tokens);
 
 }  // namespace qv::wire

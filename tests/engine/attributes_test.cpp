@@ -128,7 +128,7 @@ TEST(ExtractQuorvecAttributes, TakesTwoSegmentPathsOnlyAndKeepsTheRestInOrder) {
   Item item = test::item_of(
       "#[doc = \"a\"] #[quorvec::derive(Debug)] #[quorvec] #[r#quorvec::derive(Debug)] #[quorvec::a::b]"
       " #[::quorvec::skip_derive(Ord)] #[derive(Clone)] struct S { a: u8 }");
-  std::vector<Attribute> helpers = extract_quorvec_attributes(item, item.attrs);
+  Vec<Attribute> helpers = extract_quorvec_attributes(item, item.attrs);
   ASSERT_EQ(helpers.size(), 2u);
   EXPECT_EQ(shape(item.view(helpers[0].range)), shape_of("#[quorvec::derive(Debug)]"));
   EXPECT_EQ(shape(item.view(helpers[1].range)), shape_of("#[::quorvec::skip_derive(Ord)]"));

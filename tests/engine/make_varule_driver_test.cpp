@@ -30,7 +30,7 @@ Expansion make_varule_on(const std::string& arg, const std::string& item, Source
 /// The struct as the neighbouring generators see it: classified fields and the names.
 struct Parts {
   Item item;
-  std::vector<FieldInfo> sized;
+  Vec<FieldInfo> sized;
   std::optional<UnsizedFields> unsized;
   TokenStream companion;
 

@@ -19,7 +19,7 @@ using test::shape_of;
 struct Fixture {
   SourceMap map;
   Item item;
-  std::vector<FieldInfo> sized;
+  Vec<FieldInfo> sized;
   std::optional<UnsizedFields> unsized;
   TokenStream companion;
 

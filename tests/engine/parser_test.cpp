@@ -20,7 +20,7 @@ namespace {
 
 TokenStream with_markers(const TokenStream& lexed) {
   TokenView v = lexed.view();
-  std::vector<std::pair<std::size_t, std::size_t>> cut;
+  Vec<std::pair<std::size_t, std::size_t>> cut;
   std::vector<std::size_t> groups;  // indices in the output of the groups to make invisible
   for (std::size_t i = 0; i < v.size(); ++i) {
     if (v[i].is_ident("__none") && i + 1 < v.size() && v[i + 1].is_open(Delim::Bracket)) {
@@ -29,7 +29,7 @@ TokenStream with_markers(const TokenStream& lexed) {
     }
   }
   TokenStream out = copy_without(v, cut);
-  std::vector<Token>& raw = out.raw_tokens();
+  Vec<Token>& raw = out.raw_tokens();
   for (std::size_t g : groups) {
     raw[g].delim = Delim::None;
     raw[g + raw[g].extent - 1].delim = Delim::None;
@@ -498,7 +498,8 @@ TEST(ParseType, EveryForm) {
     std::string src = "struct S { f: " + std::string(row.src) + " }";
     Result<Item> r = parse(src);
     ASSERT_TRUE(r.ok()) << src << ": " << r.error().message;
-    const Field& f = r->fields.list.at(0);
+    ASSERT_FALSE(r->fields.list.empty()) << src;
+    const Field& f = r->fields.list[0];
     EXPECT_EQ(ty(*r, f.type), row.expected) << row.src;
     EXPECT_EQ(text(r->type_tokens(f)), text(tokens_of(row.src))) << row.src;
   }
@@ -521,7 +522,8 @@ TEST(ParseType, KindsOfEachForm) {
     std::string src = "struct S(" + std::string(row.src) + ");";
     Result<Item> r = parse(src);
     ASSERT_TRUE(r.ok()) << src << ": " << r.error().message;
-    EXPECT_EQ(r->type(r->fields.list.at(0).type).kind, row.kind) << row.src;
+    ASSERT_FALSE(r->fields.list.empty()) << src;
+    EXPECT_EQ(r->type(r->fields.list[0].type).kind, row.kind) << row.src;
   }
 }
 
@@ -827,7 +829,7 @@ TEST(ParseIdentList, Table) {
   };
   for (const Row& row : rows) {
     const TokenStream src = tokens_of(row.src);  // holds the texts of the tokens in r
-    Result<std::vector<Token>> r = parse_ident_list(src);
+    Result<Vec<Token>> r = parse_ident_list(src);
     ASSERT_EQ(r.ok(), row.ok) << row.src;
     if (!row.ok) continue;
     std::string got;

@@ -167,13 +167,13 @@ inline void expect_only_error(Expansion (*entry)(const TokenStream&), const Mess
 
 /// A struct's fields split as the #[make_varule] driver splits them (no helper attributes read).
 struct SplitFields {
-  std::vector<FieldInfo> sized;
+  Vec<FieldInfo> sized;
   std::optional<UnsizedFields> unsized;
 };
 
 inline SplitFields split_fields(const Item& item) {
   SplitFields out;
-  std::vector<UnsizedField> unsized;
+  Vec<UnsizedField> unsized;
   for (std::size_t i = 0; i < item.fields.list.size(); ++i) {
     Result<UnsizedField> f = UnsizedField::make(item, item.fields.list[i], i, std::nullopt);
     if (f) {

@@ -81,7 +81,7 @@ TEST(UleDerive, MisuseMessagesAtTheirPositions) {
 
 TEST(MakeUleFields, CopiesVisibilityAndSetter) {
   Item named = item_of("struct S { pub count: u32, b: char }");
-  std::vector<TokenStream> f = make_ule_fields(FieldInfo::make_list(named, named.fields.list));
+  Vec<TokenStream> f = make_ule_fields(FieldInfo::make_list(named, named.fields.list));
   ASSERT_EQ(f.size(), 2u);
   EXPECT_EQ(shape(f[0]), shape_of("pub count : <u32 as quorvec::ule::AsULE>::ULE"));
   EXPECT_EQ(shape(f[1]), shape_of("b : <char as quorvec::ule::AsULE>::ULE"));

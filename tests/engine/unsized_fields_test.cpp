@@ -199,13 +199,13 @@ TEST(UnsizedField, RefersIntoTheItemAndReportsAtTheField) {
 
 /// The driver's split: unsized fields by classification, the rest sized.
 struct Split {
-  std::vector<FieldInfo> sized;
-  std::vector<UnsizedField> unsized;
+  Vec<FieldInfo> sized;
+  Vec<UnsizedField> unsized;
 };
 
 Split split(const Item& item, const std::map<std::size_t, const char*>& customs = {}) {
   Split out;
-  const std::vector<Field>& fields = item.fields.list;
+  const Vec<Field>& fields = item.fields.list;
   for (std::size_t i = 0; i < fields.size(); ++i) {
     auto custom = customs.find(i);
     const char* custom_name = custom == customs.end() ? nullptr : custom->second;
@@ -241,7 +241,7 @@ TEST(UnsizedFields, OneFieldIsStoredAsItself) {
   EXPECT_FALSE(u.varule_validator());
   EXPECT_TRUE(u.has_qf());
 
-  std::vector<TokenStream> inits;
+  Vec<TokenStream> inits;
   u.push_qf_setters(test::tokens_of("'a"), inits);
   ASSERT_EQ(inits.size(), 1u);
   EXPECT_EQ(shape(inits[0]), shape_of(qf_init("name:", "&'a str", "str", "name")));
@@ -278,7 +278,7 @@ TEST(UnsizedFields, SeveralNamedFieldsShareOneMember) {
                      " unsafe { multi.validate_field::<str>(0usize)?;"
                      " multi.validate_field::<quorvec::QuorSlice<u32>>(1usize)?; }"));
 
-  std::vector<TokenStream> inits{ident_tokens("first")};
+  Vec<TokenStream> inits{ident_tokens("first")};
   u.push_qf_setters(test::tokens_of("'a"), inits);
   ASSERT_EQ(inits.size(), 3u);
   EXPECT_EQ(shape(inits[1]), shape_of(qf_init("a:", "Cow<'a, str>", "str", "a()")));

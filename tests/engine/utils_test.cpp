@@ -49,7 +49,7 @@ TEST(ReprInfo, ReadsEveryWellFormedReprAndSkipsTheRest) {
 
 TEST(FieldInfo, NamedAndPositionalForms) {
   Item tuple = item_of("struct S(u8, pub u16);");
-  std::vector<FieldInfo> t = FieldInfo::make_list(tuple, tuple.fields.list);
+  Vec<FieldInfo> t = FieldInfo::make_list(tuple, tuple.fields.list);
   ASSERT_EQ(t.size(), 2u);
   EXPECT_EQ(shape(t[1].accessor()), "1");
   EXPECT_EQ(t[1].accessor()[0].pos, kCallSite);
@@ -75,7 +75,7 @@ TEST(SuffixedIdent, JoinsNameAndNumber) {
 
 TEST(GeneratePerFieldOffsets, TwoFieldsGiveTheDocumentedCode) {
   Item item = item_of("struct S { a: A, b: B }");
-  std::vector<FieldInfo> fields = FieldInfo::make_list(item, item.fields.list);
+  Vec<FieldInfo> fields = FieldInfo::make_list(item, item.fields.list);
   auto generate = [](const FieldInfo& f, const TokenStream& prev, const TokenStream& size) {
     return quoted("gen($i, $prev, $size)", {{"i", f.accessor()}, {"prev", prev}, {"size", size}});
   };
@@ -92,7 +92,7 @@ TEST(GeneratePerFieldOffsets, TwoFieldsGiveTheDocumentedCode) {
 
 TEST(GeneratePerFieldOffsets, AsuleTypesAndEmptyList) {
   Item item = item_of("struct S { a: u32 }");
-  std::vector<FieldInfo> fields = FieldInfo::make_list(item, item.fields.list);
+  Vec<FieldInfo> fields = FieldInfo::make_list(item, item.fields.list);
   auto none = [](const FieldInfo&, const TokenStream&, const TokenStream&) { return TokenStream(); };
   auto [code, last] = generate_per_field_offsets(fields, true, none);
   EXPECT_NE(shape(code).find(shape_of("size_of::<<u32 as quorvec::ule::AsULE>::ULE>()")), std::string::npos);
@@ -126,7 +126,7 @@ TEST(CompanionHelpers, ReprSemiAndFieldWrapping) {
     Item item = item_of(row.item);
     EXPECT_EQ(shape(repr_for(item.fields)), row.repr) << row.item;
     EXPECT_EQ(shape(semi_for(item.fields)), row.semi) << row.item;
-    std::vector<TokenStream> parts{ident_tokens("x")};
+    Vec<TokenStream> parts{ident_tokens("x")};
     if (item.fields.list.size() > 1) parts.push_back(ident_tokens("y"));
     if (row.wrapped) {
       EXPECT_EQ(shape(wrap_field_inits(parts, item.fields)), row.wrapped) << row.item;

@@ -26,7 +26,7 @@ TEST(Wire, DecodesWhatTheBridgeSends) {
 }
 
 /// The output records, one per line: `text impl`, `input 5 x2`, `ident SIZE_0 @6`, `open { @0`, `close`.
-std::string listing(const std::vector<std::uint8_t>& out) {
+std::string listing(const Vec<std::uint8_t>& out) {
   std::uint32_t count = 0;
   std::memcpy(&count, out.data(), 4);
   std::vector<std::uint32_t> w(count);

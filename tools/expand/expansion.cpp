@@ -22,7 +22,7 @@ constexpr std::size_t kMaxIndent = 16;
 
 constexpr const char* kRecursionLimit = "recursion limit reached while expanding macro output";
 
-using Cuts = std::vector<std::pair<std::size_t, std::size_t>>;
+using Cuts = Vec<std::pair<std::size_t, std::size_t>>;
 
 /// Frame::input_cuts before the first input is built.
 constexpr std::size_t kNoInput = static_cast<std::size_t>(-1);
@@ -242,7 +242,8 @@ class ItemExpander {
     }
     const DeriveCall call = f.calls[f.next++];
     if (call.derives_before != f.input_cuts) {
-      Cuts cuts(f.derive_attrs.begin(), f.derive_attrs.begin() + static_cast<std::ptrdiff_t>(call.derives_before));
+      Cuts cuts;
+      cuts.insert(cuts.end(), f.derive_attrs.begin(), f.derive_attrs.begin() + call.derives_before);
       f.input = copy_without(f.tokens, cuts);
       f.input_cuts = call.derives_before;
     }

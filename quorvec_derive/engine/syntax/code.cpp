@@ -1,11 +1,11 @@
 // Generated code back to tokens: its text lexed once, positions restored from its marks.
 #include <span>
 #include <string>
-#include <vector>
 
 #include "syntax/lexer.h"
 #include "syntax/result.h"
 #include "syntax/token.h"
+#include "syntax/vec.h"
 
 namespace qv {
 namespace {
@@ -25,7 +25,7 @@ class RunPositions {
 
  private:
   Pos next_;
-  std::vector<Pos> open_;
+  Vec<Pos> open_;
 };
 
 Token delimiter(const Mark& m) {
@@ -38,8 +38,8 @@ Token delimiter(const Mark& m) {
 }
 
 /// Sets the extent of every Open token from where its Close is.
-void fix_extents(std::vector<Token>& tokens) {
-  std::vector<std::size_t> open;
+void fix_extents(Vec<Token>& tokens) {
+  Vec<std::size_t> open;
   for (std::size_t i = 0; i < tokens.size(); ++i) {
     if (tokens[i].kind == TokenKind::Open) open.push_back(i);
     if (tokens[i].kind != TokenKind::Close) continue;
@@ -72,12 +72,12 @@ TokenStream tokens_of_code(const Code& code) {
 
 TokenStream tokens_of_code(const Code& code, std::uint32_t begin, std::uint32_t end) {
   const std::string_view text = std::string_view(code.text).substr(begin, end - begin);
-  std::vector<std::uint32_t> offsets;
+  Vec<std::uint32_t> offsets;
   LexResult lexed = lex(text, nullptr, kCallSite, &offsets);
   if (!lexed.ok) internal_stop("generated code does not lex: " + lexed.error.message + "\n" + std::string(text));
   for (std::uint32_t& o : offsets) o += begin;
   TokenStream out = std::move(lexed.tokens);
-  std::vector<Token>& tokens = out.raw_tokens();
+  Vec<Token>& tokens = out.raw_tokens();
   // The marks of the part: whole trees, so none of a group whose other delimiter is outside.
   const std::span<const Mark> all(code.marks);
   const std::size_t first = first_mark_at(all, begin, 0);
@@ -94,7 +94,7 @@ TokenStream tokens_of_code(const Code& code, std::uint32_t begin, std::uint32_t 
     const bool invisible = (m.kind == Mark::Kind::Open || m.kind == Mark::Kind::Close) && m.delim == Delim::None;
     rebuild = rebuild || invisible || (m.kind == Mark::Kind::Literal && code.text[m.offset] == '-');
   }
-  std::vector<Token> merged;
+  Vec<Token> merged;
   if (rebuild) merged.reserve(tokens.size() + code.marks.size());
   std::size_t j = 0;  // next lexed token
   auto keep_until = [&](std::uint32_t offset) {

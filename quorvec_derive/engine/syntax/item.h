@@ -6,9 +6,9 @@
 #include <optional>
 #include <span>
 #include <utility>
-#include <vector>
 
 #include "syntax/token.h"
+#include "syntax/vec.h"
 
 namespace qv {
 
@@ -36,7 +36,7 @@ struct Attribute {
   bool inner = false;                   ///< `#![...]`.
   Range path;                           ///< The path tokens.
   bool leading_colon = false;
-  std::vector<std::uint32_t> segments;  ///< Token index of each segment's identifier.
+  Vec<std::uint32_t> segments;  ///< Token index of each segment's identifier.
   bool path_has_arguments = false;      ///< Some segment carries `<...>` or `::<...>`.
   AttrForm form = AttrForm::Path;
   Delim delim = Delim::None;            ///< List form: the delimiter of the arguments.
@@ -108,14 +108,14 @@ struct GenericParam {
 struct Generics {
   bool present = false;
   Range range;  ///< `<...>` including the angle brackets.
-  std::vector<GenericParam> params;
+  Vec<GenericParam> params;
   Range where_clause;  ///< From `where` to the end of its predicates; empty if none.
 };
 
 enum class FieldsStyle : std::uint8_t { Named, Tuple, Unit };
 
 struct Field {
-  std::vector<Attribute> attrs;
+  Vec<Attribute> attrs;
   Range vis;
   std::uint32_t name = kNoIndex;  ///< Token index of the name, or kNoIndex for a tuple field.
   std::uint32_t type = kNoIndex;  ///< Index into Item::types.
@@ -126,11 +126,11 @@ struct Field {
 struct Fields {
   FieldsStyle style = FieldsStyle::Unit;
   std::uint32_t group = kNoIndex;  ///< Token index of the Open token of `{...}` or `(...)`.
-  std::vector<Field> list;
+  Vec<Field> list;
 };
 
 struct Variant {
-  std::vector<Attribute> attrs;
+  Vec<Attribute> attrs;
   std::uint32_t name = kNoIndex;
   Fields fields;
   Range discriminant;  ///< The expression after `=`; empty if none.
@@ -142,7 +142,7 @@ enum class ItemKind : std::uint8_t { Struct, Enum, Union };
 /// A struct, enum or union. Owns its tokens; every Range points into them.
 struct Item {
   TokenStream tokens;
-  std::vector<Attribute> attrs;  ///< Outer attributes in source order.
+  Vec<Attribute> attrs;  ///< Outer attributes in source order.
   Range vis;
   std::uint32_t keyword = kNoIndex;  ///< `struct`, `enum` or `union`.
   std::uint32_t name = kNoIndex;
@@ -150,12 +150,12 @@ struct Item {
   ItemKind kind = ItemKind::Struct;
   Fields fields;                  ///< Struct and union.
   std::uint32_t body = kNoIndex;  ///< Enum: Open token of the variant list.
-  std::vector<Variant> variants;  ///< Enum.
-  std::vector<Type> types;        ///< Arena of every type in the item.
-  std::vector<PathSegment> segments;        ///< The path segments of every type, a run per path.
-  std::vector<GenericArg> generic_args;     ///< The angle arguments of every segment, a run per segment.
-  std::vector<std::uint32_t> type_lists;    ///< Type indices of tuples, bounds and parameter lists.
-  std::vector<Range> all_attrs;   ///< Every attribute range as parsed, for printing after removals.
+  Vec<Variant> variants;  ///< Enum.
+  Vec<Type> types;        ///< Arena of every type in the item.
+  Vec<PathSegment> segments;        ///< The path segments of every type, a run per path.
+  Vec<GenericArg> generic_args;     ///< The angle arguments of every segment, a run per segment.
+  Vec<std::uint32_t> type_lists;    ///< Type indices of tuples, bounds and parameter lists.
+  Vec<Range> all_attrs;   ///< Every attribute range as parsed, for printing after removals.
 
   Item() = default;
   Item(const Item&) = delete;
@@ -177,7 +177,7 @@ struct Item {
 
  private:
   template <class T>
-  static std::span<const T> run(const std::vector<T>& list, ListRange r) {
+  static std::span<const T> run(const Vec<T>& list, ListRange r) {
     return std::span<const T>(list).subspan(r.begin, r.count);
   }
 };

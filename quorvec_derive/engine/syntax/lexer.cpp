@@ -7,7 +7,8 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
+
+#include "syntax/vec.h"
 
 namespace qv {
 namespace {
@@ -243,7 +244,7 @@ struct LineTracker {
 /// i_ past it and return false once an error is recorded; the first error stops the lex.
 class Lexer {
  public:
-  Lexer(std::string_view source, SourceMap* map, Pos fixed, std::vector<std::uint32_t>* offsets)
+  Lexer(std::string_view source, SourceMap* map, Pos fixed, Vec<std::uint32_t>* offsets)
       : src_(source), map_(map), fixed_(fixed), offsets_(offsets) {}
 
   LexResult run();
@@ -335,10 +336,10 @@ class Lexer {
   std::string_view src_;
   SourceMap* map_;
   Pos fixed_;
-  std::vector<std::uint32_t>* offsets_;
+  Vec<std::uint32_t>* offsets_;
   std::size_t i_ = 0;
   TokenStream out_;
-  std::vector<OpenGroup> open_;
+  Vec<OpenGroup> open_;
   LineTracker tracker_;
   bool failed_ = false;
   std::string error_message_;
@@ -420,7 +421,7 @@ LexResult Lexer::run() {
     return result;
   }
   // A whole file's tokens stay for as long as its expansion runs: not with the room reserved for more.
-  std::vector<Token>& tokens = out_.raw_tokens();
+  Vec<Token>& tokens = out_.raw_tokens();
   if (tokens.size() > 4096 && tokens.capacity() > tokens.size() + tokens.size() / 4) tokens.shrink_to_fit();
   result.tokens = std::move(out_);
   return result;
@@ -972,7 +973,7 @@ bool Lexer::fail(std::size_t at, std::string message) {
 
 }  // namespace
 
-LexResult lex(std::string_view source, SourceMap* map, Pos fixed, std::vector<std::uint32_t>* offsets) {
+LexResult lex(std::string_view source, SourceMap* map, Pos fixed, Vec<std::uint32_t>* offsets) {
   return Lexer(source, map, fixed, offsets).run();
 }
 

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "syntax/token.h"
+#include "syntax/vec.h"
 
 namespace qv {
 
@@ -18,7 +18,7 @@ struct LineCol {
 
 /// Position table the lexer fills: entry p describes Pos p; entry 0 is the call site.
 struct SourceMap {
-  std::vector<LineCol> entries{LineCol{}};
+  Vec<LineCol> entries{LineCol{}};
   Pos add(LineCol lc) {
     entries.push_back(lc);
     return static_cast<Pos>(entries.size() - 1);
@@ -43,7 +43,7 @@ struct LexResult {
 /// escaped string where the text would need more `#` than a raw string may have.
 /// With `offsets`, it receives the byte offset where each token starts.
 LexResult lex(std::string_view source, SourceMap* map, Pos fixed = kCallSite,
-              std::vector<std::uint32_t>* offsets = nullptr);
+              Vec<std::uint32_t>* offsets = nullptr);
 
 /// Whether name is the text of one identifier token (written `r#name` when raw).
 bool is_identifier(std::string_view name, bool raw);

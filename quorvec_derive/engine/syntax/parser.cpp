@@ -93,7 +93,7 @@ bool Parser::name(Cursor& c, std::uint32_t& out) {
 // ---------------------------------------------------------------------------
 // Attributes
 
-bool Parser::attributes(Cursor& c, std::vector<Attribute>* out, bool record) {
+bool Parser::attributes(Cursor& c, Vec<Attribute>* out, bool record) {
   while (at_punct(c, '#')) {
     Attribute a;
     if (!attribute(c, a)) return false;
@@ -570,11 +570,11 @@ Result<Token> parse_ident(TokenView tokens, Pos call_site) {
   return t;
 }
 
-Result<std::vector<Token>> parse_ident_list(TokenView tokens) {
+Result<Vec<Token>> parse_ident_list(TokenView tokens) {
   Item scratch;
   Parser p(tokens, scratch);
   Cursor c = p.whole();
-  std::vector<Token> out;
+  Vec<Token> out;
   bool ok = p.comma_separated(c, [&](Cursor& at) {
     std::uint32_t i = kNoIndex;
     if (!p.name(at, i)) return false;

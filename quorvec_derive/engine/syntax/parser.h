@@ -2,11 +2,11 @@
 #pragma once
 
 #include <cstddef>
-#include <vector>
 
 #include "syntax/item.h"
 #include "syntax/result.h"
 #include "syntax/token.h"
+#include "syntax/vec.h"
 
 namespace qv {
 
@@ -24,7 +24,7 @@ Result<Token> parse_ident(TokenView tokens, Pos call_site);
 
 /// Parses `ident, ident, ...` with an optional trailing comma; nothing else.
 /// The error is only a signal: callers report their own message.
-Result<std::vector<Token>> parse_ident_list(TokenView tokens);
+Result<Vec<Token>> parse_ident_list(TokenView tokens);
 
 /// True for strict and reserved keywords (`struct`, `fn`, `self`, `async`, ...) and `_`.
 bool is_keyword(std::string_view text);

@@ -6,12 +6,12 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 #include "syntax/item.h"
 #include "syntax/parser.h"
 #include "syntax/result.h"
 #include "syntax/token.h"
+#include "syntax/vec.h"
 
 namespace qv::item_parsing {
 
@@ -169,7 +169,7 @@ class Parser {
   }
   /// Moves the records pushed on `stack` since `base` to the end of the item's `list`, as one run.
   template <class T>
-  static ListRange commit(std::vector<T>& stack, std::size_t base, std::vector<T>& list) {
+  static ListRange commit(Vec<T>& stack, std::size_t base, Vec<T>& list) {
     ListRange r{u32(list.size()), u32(stack.size() - base)};
     list.insert(list.end(), stack.begin() + static_cast<std::ptrdiff_t>(base), stack.end());
     stack.resize(base);
@@ -216,7 +216,7 @@ class Parser {
 
   // Attributes and visibility.
   /// Outer attributes; `record` lists their ranges in Item::all_attrs.
-  bool attributes(Cursor& c, std::vector<Attribute>* out, bool record);
+  bool attributes(Cursor& c, Vec<Attribute>* out, bool record);
   /// `#[path]`, `#[path(...)]` (or `[...]`, `{...}`), `#[path = expr]`.
   bool attribute(Cursor& c, Attribute& a);
   /// `::a::b`, segments of any identifier, an invisible `$p:path` group.
@@ -329,9 +329,9 @@ class Parser {
   int depth_ = 0;
   bool too_deep_ = false;  ///< A depth error is never undone by trying another reading.
   // The runs of the types being read; nested types commit theirs first, so each is a stack.
-  std::vector<PathSegment> segment_stack_;
-  std::vector<GenericArg> arg_stack_;
-  std::vector<std::uint32_t> type_stack_;  ///< Tuple, bound and parameter types.
+  Vec<PathSegment> segment_stack_;
+  Vec<GenericArg> arg_stack_;
+  Vec<std::uint32_t> type_stack_;  ///< Tuple, bound and parameter types.
 };
 
 }  // namespace qv::item_parsing

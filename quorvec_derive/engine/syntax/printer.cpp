@@ -2,10 +2,10 @@
 #include "syntax/printer.h"
 
 #include <utility>
-#include <vector>
 
 #include "syntax/code_writer.h"
 #include "syntax/parser.h"
+#include "syntax/vec.h"
 
 namespace qv {
 namespace {
@@ -57,17 +57,17 @@ std::string print(const TokenStream& tokens) {
 
 namespace {
 
-void collect_live(const std::vector<Attribute>& attrs, std::vector<bool>& live) {
+void collect_live(const Vec<Attribute>& attrs, Vec<bool>& live) {
   for (const Attribute& a : attrs) live[a.range.begin] = true;
 }
 
-void collect_live(const Fields& fields, std::vector<bool>& live) {
+void collect_live(const Fields& fields, Vec<bool>& live) {
   for (const Field& f : fields.list) collect_live(f.attrs, live);
 }
 
 /// Sorts ranges by where they begin. They come in parse order, which is source order,
 /// so this is one pass; a shuffled list would still come out sorted.
-void sort_ranges(std::vector<std::pair<std::size_t, std::size_t>>& ranges) {
+void sort_ranges(Vec<std::pair<std::size_t, std::size_t>>& ranges) {
   for (std::size_t i = 1; i < ranges.size(); ++i) {
     for (std::size_t j = i; j > 0 && ranges[j] < ranges[j - 1]; --j) std::swap(ranges[j], ranges[j - 1]);
   }
@@ -76,14 +76,14 @@ void sort_ranges(std::vector<std::pair<std::size_t, std::size_t>>& ranges) {
 }  // namespace
 
 TokenStream print_item(const Item& item) {
-  std::vector<bool> live(item.tokens.size());  // by the token index where an attribute begins
+  Vec<bool> live(item.tokens.size());  // by the token index where an attribute begins
   collect_live(item.attrs, live);
   collect_live(item.fields, live);
   for (const Variant& v : item.variants) {
     collect_live(v.attrs, live);
     collect_live(v.fields, live);
   }
-  std::vector<std::pair<std::size_t, std::size_t>> cut;
+  Vec<std::pair<std::size_t, std::size_t>> cut;
   for (const Range& r : item.all_attrs) {
     if (!live[r.begin]) cut.emplace_back(r.begin, r.end);
   }

@@ -3,10 +3,10 @@
 
 #include <array>
 #include <string>
-#include <vector>
 
 #include "syntax/lexer.h"
 #include "syntax/result.h"
+#include "syntax/vec.h"
 
 namespace qv {
 namespace {
@@ -23,9 +23,9 @@ struct HoleRange {
 };
 
 /// For each Open and Close token, the placeholders somewhere inside its group.
-std::vector<HoleRange> groups_with_placeholders(TokenView t) {
-  std::vector<HoleRange> holds(t.size());
-  std::vector<std::size_t> open;
+Vec<HoleRange> groups_with_placeholders(TokenView t) {
+  Vec<HoleRange> holds(t.size());
+  Vec<std::size_t> open;
   std::uint32_t hole = 0;
   for (std::size_t i = 0; i < t.size(); ++i) {
     if (t[i].kind == TokenKind::Open) open.push_back(i);
@@ -73,7 +73,7 @@ Template::Template(std::string_view text, Pos pos) : source_(text), pos_(pos) {
   LexResult lexed = lex(text, nullptr, kCallSite);
   if (!lexed.ok) internal_stop("quote: template does not lex: " + lexed.error.message);
   const TokenView t = lexed.tokens.view();
-  const std::vector<HoleRange> holds = groups_with_placeholders(t);
+  const Vec<HoleRange> holds = groups_with_placeholders(t);
   // One spacer across the whole template, so that `<` before a placeholder and
   // `>` after it pair up; what a placeholder holds is taken to be balanced.
   Spacer spacer;

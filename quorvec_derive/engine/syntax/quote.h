@@ -6,10 +6,10 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "syntax/code_writer.h"
 #include "syntax/token.h"
+#include "syntax/vec.h"
 
 namespace qv {
 
@@ -80,12 +80,12 @@ class Template {
 
   std::string source_;
   std::string text_;
-  std::vector<Piece> pieces_;  ///< One more than there are placeholders.
-  std::vector<std::string> holes_;
-  std::vector<bool> last_use_;  ///< Per placeholder, whether no later one has its name.
-  std::vector<TokenInfo> tokens_;
-  std::vector<std::uint32_t> around_;  ///< Indices in tokens_ of the delimiters of groups with placeholders.
-  std::vector<std::uint32_t> item_ends_;  ///< Per piece, offsets past the tokens that end a top-level item.
+  Vec<Piece> pieces_;  ///< One more than there are placeholders.
+  Vec<std::string> holes_;
+  Vec<bool> last_use_;  ///< Per placeholder, whether no later one has its name.
+  Vec<TokenInfo> tokens_;
+  Vec<std::uint32_t> around_;  ///< Indices in tokens_ of the delimiters of groups with placeholders.
+  Vec<std::uint32_t> item_ends_;  ///< Per piece, offsets past the tokens that end a top-level item.
   Pos pos_;
 };
 

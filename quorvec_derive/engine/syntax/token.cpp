@@ -211,7 +211,7 @@ void TokenStream::become_text() {
   is_text_ = true;
 }
 
-const std::vector<Token>& TokenStream::records() const {
+const Vec<Token>& TokenStream::records() const {
   if (!is_code()) return tok().tokens;
   if (!lexed_) lexed_ = Box<TokenStream>::make(tokens_of_code(txt().code));
   return lexed_->tok().tokens;
@@ -246,7 +246,7 @@ TokenText TokenStream::keep(std::string_view s) {
 }
 
 void TokenStream::push(const Token& t) {
-  std::vector<Token>& tokens = tok().tokens;
+  Vec<Token>& tokens = tok().tokens;
   tokens.push_back(t);
   tokens.back().text = keep(t.text);
 }
@@ -359,7 +359,7 @@ void TokenStream::close_group(std::size_t handle) {
     append(t);
     return;
   }
-  std::vector<Token>& tokens = tok().tokens;
+  Vec<Token>& tokens = tok().tokens;
   t.delim = tokens[handle].delim;
   t.pos = tokens[handle].pos;
   push(t);
@@ -384,7 +384,7 @@ void TokenStream::group(Delim d, TokenStream&& inner, Pos pos) {
   close_group(h);
 }
 
-std::vector<Token>& TokenStream::raw_tokens() {
+Vec<Token>& TokenStream::raw_tokens() {
   to_tokens();
   return tok().tokens;
 }
@@ -463,7 +463,7 @@ std::uint32_t CodeWriter::plain(const TokenClass& c, std::string_view text) {
 void CodeWriter::unjoin_last() {
   if (!t_.w.has_last || t_.w.last.kind != TokenKind::Punct) return;
   t_.w.last.joint = false;
-  std::vector<Mark>& marks = t_.code.marks;
+  Vec<Mark>& marks = t_.code.marks;
   if (!marks.empty() && marks.back().kind == Mark::Kind::Punct && marks.back().offset + marks.back().len == size())
     marks.back().joint = false;
 }
@@ -548,7 +548,7 @@ void CodeWriter::tokens(TokenView v) {
       nest(c);
     }
     const auto count = static_cast<std::uint32_t>(end - i);
-    std::vector<Mark>& marks = t_.code.marks;
+    Vec<Mark>& marks = t_.code.marks;
     if (!marks.empty()) {
       Mark& run = marks.back();
       const std::uint32_t run_end = run.offset + run.len;
@@ -674,7 +674,7 @@ namespace {
 
 /// Unjoins the last token of out: what it was joined to is not what comes next. A
 /// punct that loses its joint is no longer the input's own, which would still join.
-void drop_trailing_joint(std::vector<Token>& out) {
+void drop_trailing_joint(Vec<Token>& out) {
   if (out.empty() || out.back().kind != TokenKind::Punct || !out.back().joint) return;
   out.back().joint = false;
   out.back().from_input = false;
@@ -684,11 +684,11 @@ void drop_trailing_joint(std::vector<Token>& out) {
 
 // The tokens after a cut, and after the end of v (often a window on a larger stream), are
 // not the ones a punct before them was joined to.
-TokenStream copy_without(TokenView v, const std::vector<std::pair<std::size_t, std::size_t>>& cut) {
+TokenStream copy_without(TokenView v, const Vec<std::pair<std::size_t, std::size_t>>& cut) {
   TokenStream out;
   out.reserve(v.size());
-  std::vector<Token>& tokens = out.raw_tokens();
-  std::vector<std::size_t> open;  // indices in out of groups still open
+  Vec<Token>& tokens = out.raw_tokens();
+  Vec<std::size_t> open;  // indices in out of groups still open
   std::size_t next_cut = 0;
   for (std::size_t i = 0; i < v.size();) {
     if (next_cut < cut.size() && cut[next_cut].first == i) {

@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 #include "syntax/box.h"
+#include "syntax/vec.h"
 
 namespace qv {
 
@@ -180,11 +180,11 @@ static_assert(sizeof(Mark) == 20, "marks are kept for every positioned token of 
 /// with marks for the tokens whose positions the text cannot carry.
 struct Code {
   std::string text;
-  std::vector<Mark> marks;
+  Vec<Mark> marks;
   /// The messages and positions of the `::core::compile_error!` invocations written into the code.
-  std::vector<std::pair<std::string, Pos>> errors;
+  Vec<std::pair<std::string, Pos>> errors;
   /// Where each top-level item ends (just past its `;` or closing brace), in order.
-  std::vector<std::uint32_t> item_ends;
+  Vec<std::uint32_t> item_ends;
 };
 
 /// The two forms of a TokenStream.
@@ -192,7 +192,7 @@ namespace stream_parts {
 
 /// Chunks that token texts live in; a chunk never moves, so the texts stay put.
 struct TextStore {
-  std::vector<char*> chunks;  ///< Owned, from new char[].
+  Vec<char*> chunks;  ///< Owned, from new char[].
   char* free = nullptr;
   std::size_t left = 0;
   std::size_t size = 0;  ///< Of the last chunk; the next one is twice as big.
@@ -228,7 +228,7 @@ struct TextStore {
 
 /// The token form: the tokens and the storage of their texts.
 struct Records {
-  std::vector<Token> tokens;
+  Vec<Token> tokens;
   TextStore store;
 };
 
@@ -306,8 +306,8 @@ class TokenStream {
   void group(Delim d, TokenStream&& inner, Pos pos = kCallSite);
 
   /// The tokens, for editing in place; a text stream becomes a token stream.
-  std::vector<Token>& raw_tokens();
-  const std::vector<Token>& raw_tokens() const { return records(); }
+  Vec<Token>& raw_tokens();
+  const Vec<Token>& raw_tokens() const { return records(); }
 
   /// Turns the stream into a text stream: what is appended from now on is written as code.
   void write_as_code() { to_text(); }
@@ -327,7 +327,7 @@ class TokenStream {
  private:
   friend class CodeWriter;
 
-  const std::vector<Token>& records() const;
+  const Vec<Token>& records() const;
   void to_tokens();
   void to_text();
   /// Stores s in this stream's storage and returns the stored copy.
@@ -361,7 +361,7 @@ class TokenStream {
 /// index ranges left out, fixing the extents of the groups around them; a punct
 /// joined to a range left out, or ending the copy, is no longer joined. Groups
 /// that lose tokens and puncts that lose their joint are no longer the input's own.
-TokenStream copy_without(TokenView v, const std::vector<std::pair<std::size_t, std::size_t>>& cut);
+TokenStream copy_without(TokenView v, const Vec<std::pair<std::size_t, std::size_t>>& cut);
 
 /// True when both hold the same tokens (kind, text, spacing, delimiters); positions are ignored.
 bool same_tokens(TokenView a, TokenView b);
