@@ -483,9 +483,9 @@ fn str_list_agrees<F: VarQuorVecFormat>(width: usize, data: &[u8], starts: &[usi
 }
 
 #[test]
-fn long_str_lists_are_checked_in_every_part() {
-    // Text of several 4 KiB blocks, between which the index is checked a part
-    // at a time, and an element every few bytes, so that there are parts.
+fn long_str_lists_reject_every_decrease_and_split_char() {
+    // Text of several of the 4 KiB blocks that are checked for ASCII first,
+    // and an index of many whole chunks.
     const BLOCK: usize = 4096;
     fn check<F: VarQuorVecFormat>(width: usize) {
         let ascii = vec![b'a'; 3 * BLOCK + 100];

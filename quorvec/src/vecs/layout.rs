@@ -42,95 +42,40 @@ impl Malformed {
 
 /// Checks that `bytes` holds the index and data of `count` items.
 pub(crate) fn validate<F: VarQuorVecFormat>(count: usize, bytes: &[u8]) -> Result<(), Malformed> {
-    let (index, data) = split_index::<F>(count, bytes)?;
-    offsets_fit::<F>(index, data, ascending::<F>(index, 1, || ()))
-}
-
-/// Checks, as [`validate`] does, that `bytes` holds the index and data of
-/// `count` items, then whether every item is UTF-8.
-///
-/// The items lie back to back and cover the data, so they are each UTF-8
-/// exactly when the data is and every start offset falls on a char boundary.
-/// One pass over the data is much faster than one per item when items are
-/// short. Every byte of an ASCII prefix starts a char, and the offsets never
-/// decrease, so only the offsets from the end back to that prefix are read.
-///
-/// The index and the text are read in step, a part of the index per block of
-/// text, so that both streams come in from memory at once: one after the
-/// other, the order check alone keeps the loads busy while the text waits.
-pub(crate) fn validate_utf8<F: VarQuorVecFormat>(
-    count: usize,
-    bytes: &[u8],
-) -> Result<bool, Malformed> {
-    let (index, data) = split_index::<F>(count, bytes)?;
-    let mut text = utf8::AsciiPrefix::new(data);
-    let parts = text.blocks();
-    let ordered = ascending::<F>(index, parts, || {
-        text.step();
-    });
-    offsets_fit::<F>(index, data, ordered)?;
-    let Some(ascii) = text.if_utf8() else {
-        return Ok(false);
-    };
-    // `offsets_fit` bounded every offset by the data length, which is a
-    // boundary too; below it, a boundary is any byte but a continuation byte
-    // (0b10xx_xxxx).
-    Ok(index
-        .rchunks_exact(F::WIDTH)
-        .map(F::read)
-        .take_while(|&start| start >= ascii)
-        .fold(true, |all, start| {
-            let byte = data.get(start).copied().unwrap_or(0);
-            all & ((byte as i8) >= -0x40)
-        }))
-}
-
-/// The index and the data of a buffer of `count` items.
-fn split_index<F: VarQuorVecFormat>(
-    count: usize,
-    bytes: &[u8],
-) -> Result<(&[u8], &[u8]), Malformed> {
-    let index = match count {
-        // No items take no bytes at all.
-        0 => Some(0).filter(|_| bytes.is_empty()),
-        _ => index_len::<F>(count).filter(|&len| len <= bytes.len()),
-    };
-    Ok(bytes.split_at(index.ok_or(Malformed::Length)?))
-}
-
-/// Whether offsets that are `ordered` (never decrease) all lie within `data`:
-/// they do when the last one does.
-fn offsets_fit<F: VarQuorVecFormat>(
-    index: &[u8],
-    data: &[u8],
-    ordered: bool,
-) -> Result<(), Malformed> {
+    if count == 0 {
+        return match bytes.is_empty() {
+            true => Ok(()),
+            false => Err(Malformed::Length),
+        };
+    }
+    let index = index_len::<F>(count).filter(|&len| len <= bytes.len());
+    let (index, data) = bytes.split_at(index.ok_or(Malformed::Length)?);
+    // Offsets that never decrease and end within the data all lie within it.
     let last = index.rchunks_exact(F::WIDTH).next().map_or(0, F::read);
-    match ordered && last <= data.len() {
+    match ascending::<F>(index) && last <= data.len() {
         true => Ok(()),
         false => Err(Malformed::Offsets),
     }
 }
 
 /// Entries per chunk of the vectorised order check: a 64-byte line of
-/// `Index32` offsets. Four independent 16-byte lanes keep the OR chains short.
+/// `Index32` offsets, in four independent 16-byte lanes.
 const LANES: usize = 16;
 
 /// Where the chunks start: loads that straddle cache lines slow the check, and
-/// from a line boundary only one load in eight does.
+/// from a line boundary only one `Index32` load in eight does.
 const CHUNK_ALIGN: usize = 64;
 
 /// Whether the offsets in `index`, whole entries, never decrease.
 ///
-/// Whole chunks past the first aligned entry go through the vectorised check,
-/// in `parts` parts (at least one) with a call of `between` after each; the
-/// entries before it, those after the last whole chunk, and all of them when
-/// the chunks cannot be proven ordered go through the plain loop.
-fn ascending<F: VarQuorVecFormat>(index: &[u8], parts: usize, between: impl FnMut()) -> bool {
+/// Whole chunks past the first aligned entry go through the vectorised check;
+/// the entries before it, those after the last whole chunk, and all of them
+/// when the chunks cannot be proven ordered go through the plain loop.
+fn ascending<F: VarQuorVecFormat>(index: &[u8]) -> bool {
     let entries = index.len() / F::WIDTH;
     let head = (index.as_ptr().align_offset(CHUNK_ALIGN) / F::WIDTH).min(entries);
     let body = &index[head * F::WIDTH..];
-    let proven = proven_pairs::<F>(body, parts, between);
+    let proven = proven_pairs::<F>(body);
     // The pairs up to the first body entry, then those the chunks did not prove.
     let to_body = &index[..((head + 1) * F::WIDTH).min(index.len())];
     pairs_ascending::<F>(to_body) & pairs_ascending::<F>(&body[proven * F::WIDTH..])
@@ -150,8 +95,7 @@ fn pairs_ascending<F: VarQuorVecFormat>(index: &[u8]) -> bool {
 }
 
 /// How many leading pairs of neighbouring entries of `index` its whole chunks
-/// prove ordered: all pairs of those chunks, or none. The chunks go in
-/// `parts` runs of about equal length, `between` called after each.
+/// prove ordered: all pairs of those chunks, or none.
 ///
 /// When an entry `a` and the wrapping difference `d` from it to the next
 /// entry are both below 2^31, `a + d` does not wrap, so the next entry is
@@ -159,42 +103,28 @@ fn pairs_ascending<F: VarQuorVecFormat>(index: &[u8]) -> bool {
 /// entry of 2^31 or more) sets a top bit and leaves the pairs to the plain
 /// loop. Unlike a lane-wise unsigned comparison, which needs a sign flip of
 /// both sides on baseline x86-64, this is one subtraction and two ORs a lane.
-fn proven_pairs<F: VarQuorVecFormat>(
-    index: &[u8],
-    parts: usize,
-    mut between: impl FnMut(),
-) -> usize {
-    let chunk = LANES * F::WIDTH;
-    // Chunks whose entries all have a next entry in `index`.
-    let chunks = index.len().saturating_sub(F::WIDTH) / chunk;
-    let per_part = chunks.div_ceil(parts.max(1)).max(1) * chunk;
+///
+/// Out of line: inlined into a larger caller, LLVM has been seen to build the
+/// lanes from single-entry loads and spill the flags, at a third of the speed.
+#[inline(never)]
+fn proven_pairs<F: VarQuorVecFormat>(index: &[u8]) -> usize {
+    let firsts = index.chunks_exact(LANES * F::WIDTH);
+    let seconds = index
+        .get(F::WIDTH..)
+        .unwrap_or_default()
+        .chunks_exact(LANES * F::WIDTH);
     let mut flags = [0u32; LANES];
-    for start in (0..chunks * chunk).step_by(per_part) {
-        let end = (start + per_part).min(chunks * chunk);
-        or_lane_flags::<F>(
-            &mut flags,
-            &index[start..end],
-            &index[start + F::WIDTH..end + F::WIDTH],
-        );
-        between();
-    }
-    match flags.iter().fold(0, |all, flag| all | flag) >> 31 {
-        0 => chunks * LANES,
-        _ => 0,
-    }
-}
-
-/// ORs, for each lane of each chunk of `firsts` and the same chunk of
-/// `seconds` (the entries one on), the first entry and the difference to the
-/// second into `flags`.
-#[inline]
-fn or_lane_flags<F: VarQuorVecFormat>(flags: &mut [u32; LANES], firsts: &[u8], seconds: &[u8]) {
-    let chunk = LANES * F::WIDTH;
-    for (a, b) in firsts.chunks_exact(chunk).zip(seconds.chunks_exact(chunk)) {
+    let mut pairs = 0;
+    for (a, b) in firsts.zip(seconds) {
         let (a, b) = (lanes::<F>(a), lanes::<F>(b));
         for ((flag, a), b) in flags.iter_mut().zip(a).zip(b) {
             *flag |= a | b.wrapping_sub(a);
         }
+        pairs += LANES;
+    }
+    match flags.iter().fold(0, |all, flag| all | flag) >> 31 {
+        0 => pairs,
+        _ => 0,
     }
 }
 
@@ -205,6 +135,33 @@ fn lanes<F: VarQuorVecFormat>(chunk: &[u8]) -> [u32; LANES] {
         *lane = F::read_lane(entry);
     }
     lanes
+}
+
+/// Whether every item of a buffer that passed `validate::<F>(count, bytes)`,
+/// with `count >= 1`, is UTF-8.
+///
+/// The items lie back to back and cover the data, so they are each UTF-8
+/// exactly when the data is and every start offset falls on a char boundary.
+/// One pass over the data is much faster than one per item when items are
+/// short. Every byte of an ASCII prefix starts a char, and the offsets never
+/// decrease, so only the offsets from the end back to that prefix are read.
+pub(crate) fn items_are_utf8<F: VarQuorVecFormat>(count: usize, bytes: &[u8]) -> bool {
+    let index = index_len::<F>(count).expect("checked by validate");
+    let (index, data) = bytes.split_at(index);
+    let Some(ascii) = utf8::ascii_prefix_if_utf8(data) else {
+        return false;
+    };
+    // `validate` bounded every offset by the data length, which is a boundary
+    // too; below it, a boundary is any byte but a continuation byte
+    // (0b10xx_xxxx).
+    index
+        .rchunks_exact(F::WIDTH)
+        .map(F::read)
+        .take_while(|&start| start >= ascii)
+        .fold(true, |all, start| {
+            let byte = data.get(start).copied().unwrap_or(0);
+            all & ((byte as i8) >= -0x40)
+        })
 }
 
 /// The range of item `i` within `bytes`.

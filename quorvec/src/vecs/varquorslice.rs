@@ -80,8 +80,7 @@ impl<T: VarULE + ?Sized, F: VarQuorVecFormat> VarQuorSlice<T, F> {
     /// `index` must be less than `self.len()`.
     unsafe fn get_unchecked(&self, index: usize) -> &T {
         // SAFETY: a non-empty list (`index < len`) starts with its count, and
-        // its remaining bytes passed `layout::validate` for that count (or
-        // `layout::validate_utf8`, which makes the same checks), when
+        // its remaining bytes passed `layout::validate` for that count, when
         // `validate_bytes` accepted them or when `write_encoded` wrote them.
         let item =
             unsafe { layout::item::<F>(self.len(), self.bytes.get_unchecked(F::WIDTH..), index) };
@@ -103,20 +102,22 @@ impl<T: VarULE + ?Sized, F: VarQuorVecFormat> VarQuorSlice<T, F> {
     }
 }
 
-/// The count of a list and the bytes after it, or `None` for the empty list.
-fn split_count<F: VarQuorVecFormat, Owner: ?Sized + 'static>(
+/// Checks the count and the index of a list; returns the count.
+fn validate_structure<F: VarQuorVecFormat, Owner: ?Sized + 'static>(
     bytes: &[u8],
-) -> Result<Option<(usize, &[u8])>, UleError> {
+) -> Result<usize, UleError> {
     let Some((count, items)) = bytes.split_at_checked(F::WIDTH) else {
         return match bytes.is_empty() {
-            true => Ok(None),
+            true => Ok(0),
             false => Err(UleError::invalid_length::<Owner>(bytes.len())),
         };
     };
-    match F::read(count) {
-        0 => Err(UleError::parse::<Owner>()),
-        count => Ok(Some((count, items))),
+    let count = F::read(count);
+    if count == 0 {
+        return Err(UleError::parse::<Owner>());
     }
+    layout::validate::<F>(count, items).map_err(|e| e.error::<Owner>(bytes.len()))?;
+    Ok(count)
 }
 
 // SAFETY: `VarQuorSlice` is `repr(transparent)` over `[u8]`: alignment 1, no
@@ -129,18 +130,18 @@ fn split_count<F: VarQuorVecFormat, Owner: ?Sized + 'static>(
 // bytes of any list are such a buffer.
 unsafe impl<T: VarULE + ?Sized, F: VarQuorVecFormat> VarULE for VarQuorSlice<T, F> {
     fn validate_bytes(bytes: &[u8]) -> Result<(), UleError> {
-        let Some((count, items)) = split_count::<F, Self>(bytes)? else {
+        let count = validate_structure::<F, Self>(bytes)?;
+        if count == 0 {
             return Ok(());
-        };
-        let malformed = |e: layout::Malformed| e.error::<Self>(bytes.len());
+        }
+        let items = &bytes[F::WIDTH..];
         // Folded away after monomorphisation: lists of `str` check their text in one pass.
         if TypeId::of::<T>() == TypeId::of::<str>() {
-            return match layout::validate_utf8::<F>(count, items).map_err(malformed)? {
+            return match layout::items_are_utf8::<F>(count, items) {
                 true => Ok(()),
                 false => Err(UleError::parse::<str>()),
             };
         }
-        layout::validate::<F>(count, items).map_err(malformed)?;
         for i in 0..count {
             // SAFETY: `items` has just passed `layout::validate` for `count`
             // items, and `i < count`.
