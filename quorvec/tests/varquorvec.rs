@@ -253,9 +253,9 @@ fn random_buffers_agree_with_a_naive_decoder() {
 }
 
 /// Whether a list with index entries `starts` and one byte per element is
-/// accepted, checked against the naive decoder at each of 16 addresses, so
-/// that every split of the index into an unaligned head, whole chunks and a
-/// remainder is seen.
+/// accepted, checked against the naive decoder at each entry-aligned address
+/// within a 64-byte line and at one unaligned one, so that every split of the
+/// index into an unaligned head, whole chunks and a remainder is seen.
 fn accepts_starts<F: VarQuorVecFormat>(width: usize, starts: &[u64]) -> bool {
     let mut bytes = Vec::new();
     for value in std::iter::once(starts.len() as u64 + 1).chain(starts.iter().copied()) {
@@ -263,7 +263,7 @@ fn accepts_starts<F: VarQuorVecFormat>(width: usize, starts: &[u64]) -> bool {
     }
     bytes.resize(bytes.len() + starts.len() + 1, b'x');
     let want = naive_decode(&bytes, width);
-    for shift in 0..16 {
+    for shift in (0..64).step_by(width).chain([1]) {
         let mut padded = vec![0; shift];
         padded.extend_from_slice(&bytes);
         let got = VarQuorSlice::<[u8], F>::parse_bytes(&padded[shift..]);
@@ -307,8 +307,8 @@ fn long_indexes_reject_every_decrease_and_offset_past_the_end() {
                 "a top bit entry between two smaller ones",
             ),
         ];
-        // Around one, two and three chunks of eight entries, after any head.
-        for entries in 0..=40 {
+        // Around one to three chunks of sixteen entries, after any head.
+        for entries in 0..=60 {
             let valid: Vec<u64> = (1..=entries).collect();
             assert!(accepts_starts::<F>(width, &valid), "{entries} entries");
             for at in 0..valid.len() {
@@ -471,6 +471,58 @@ fn str_lists_agree_with_validating_each_element() {
             "both kinds are exercised: {accepted} {rejected}"
         );
     }
+}
+
+/// Checks a list of `str` over `data` with offsets `starts` against
+/// validating each element; whether it was accepted.
+fn str_list_agrees<F: VarQuorVecFormat>(width: usize, data: &[u8], starts: &[usize]) -> bool {
+    let bytes = list_bytes(width, data, starts);
+    let got = VarQuorSlice::<str, F>::validate_bytes(&bytes);
+    assert_eq!(got, str_list_by_element::<F>(&bytes), "{starts:?}");
+    got.is_ok()
+}
+
+#[test]
+fn long_str_lists_reject_every_decrease_and_split_char() {
+    // Text of several of the 4 KiB blocks that are checked for ASCII first,
+    // and an index of many whole chunks.
+    const BLOCK: usize = 4096;
+    fn check<F: VarQuorVecFormat>(width: usize) {
+        let ascii = vec![b'a'; 3 * BLOCK + 100];
+        let starts: Vec<usize> = (1..ascii.len()).step_by(61).collect();
+        assert!(str_list_agrees::<F>(width, &ascii, &starts));
+        for at in 0..starts.len() {
+            let mut decreasing = starts.clone();
+            decreasing[at] = match at {
+                0 => starts[1] + 1,
+                _ => starts[at - 1] - 1,
+            };
+            assert!(!str_list_agrees::<F>(width, &ascii, &decreasing), "at {at}");
+        }
+        // A two-byte char anywhere in the second block, and at the edges of
+        // the others, ends the ASCII prefix there; one start in 61 splits it.
+        let edges = [
+            0,
+            1,
+            BLOCK - 2,
+            BLOCK - 1,
+            2 * BLOCK,
+            3 * BLOCK - 1,
+            3 * BLOCK,
+        ];
+        let (mut accepted, mut rejected) = (0, 0);
+        for at in (BLOCK..2 * BLOCK).chain(edges) {
+            let mut text = ascii.clone();
+            text[at..at + 2].copy_from_slice("é".as_bytes());
+            match str_list_agrees::<F>(width, &text, &starts) {
+                true => accepted += 1,
+                false => rejected += 1,
+            }
+        }
+        assert!(accepted > 0 && rejected > 0, "{accepted} {rejected}");
+    }
+    check::<Index16>(2);
+    check::<Index32>(4);
 }
 
 fn panic_message(payload: &Box<dyn std::any::Any + Send>) -> String {

@@ -58,12 +58,13 @@ pub(crate) fn validate<F: VarQuorVecFormat>(count: usize, bytes: &[u8]) -> Resul
     }
 }
 
-/// Entries per chunk of the vectorised order check.
-const LANES: usize = 8;
+/// Entries per chunk of the vectorised order check: a 64-byte line of
+/// `Index32` offsets, in four independent 16-byte lanes.
+const LANES: usize = 16;
 
-/// Where the chunks start: loads that straddle cache lines slow the check by
-/// about a tenth.
-const CHUNK_ALIGN: usize = 16;
+/// Where the chunks start: loads that straddle cache lines slow the check, and
+/// from a line boundary only one `Index32` load in eight does.
+const CHUNK_ALIGN: usize = 64;
 
 /// Whether the offsets in `index`, whole entries, never decrease.
 ///
@@ -102,6 +103,10 @@ fn pairs_ascending<F: VarQuorVecFormat>(index: &[u8]) -> bool {
 /// entry of 2^31 or more) sets a top bit and leaves the pairs to the plain
 /// loop. Unlike a lane-wise unsigned comparison, which needs a sign flip of
 /// both sides on baseline x86-64, this is one subtraction and two ORs a lane.
+///
+/// Out of line: inlined into a larger caller, LLVM has been seen to build the
+/// lanes from single-entry loads and spill the flags, at a third of the speed.
+#[inline(never)]
 fn proven_pairs<F: VarQuorVecFormat>(index: &[u8]) -> usize {
     let firsts = index.chunks_exact(LANES * F::WIDTH);
     let seconds = index
