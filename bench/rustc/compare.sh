@@ -134,7 +134,8 @@ clean_build() {
         "$cargo_offline" build --manifest-path "$scratch/$name/Cargo.toml" -p "$package" -j"$jobs" --timings
     t_instructions=""
     if [[ -f "$counts" ]]; then
-        t_instructions="$(awk -F, '/instructions/ { printf "%.2f", $1 / 1e9 }' "$counts")"
+        # A machine without hardware counters reports `<not supported>`: no count, not zero.
+        t_instructions="$(awk -F, '/instructions/ && $1 ~ /^[0-9]+$/ { printf "%.2f", $1 / 1e9 }' "$counts")"
         rm -f "$counts"
     fi
     t_engine="$(engine_seconds "$target/cargo-timings/cargo-timing.html")"
