@@ -131,6 +131,7 @@ class Vec {
     } else {
       const std::size_t old_size = size_;
       append(first, last);
+      if (at == old_size) return data_ + at;  // at the end: appending was all of it
       // Rotates the new elements in front of the old tail: reversing both parts, then the whole.
       reverse(at, old_size);
       reverse(old_size, size_);
