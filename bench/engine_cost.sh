@@ -16,12 +16,9 @@ engine="$repo/quorvec_derive/engine"
 cxx="${1:-c++}"
 scratch="$repo/target/engine-cost"
 mkdir -p "$scratch"
+# shellcheck source=bench/lib.sh
+source "$repo/bench/lib.sh"
 
-# perf runs on machines without hardware counters too (in many VMs), and reports `<not supported>`.
-perf_counts() {
-    perf stat -x, -e instructions:u -o "$scratch/probe.out" true 2>/dev/null &&
-        awk -F, '/instructions/ && $1 ~ /^[0-9]+$/ { counted = 1 } END { exit !counted }' "$scratch/probe.out"
-}
 if perf_counts; then unit="10⁹ instructions"; else unit="CPU s"; fi
 
 # The cost of one compile of $1 with the flags that follow.

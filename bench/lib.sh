@@ -20,6 +20,14 @@ run_logged() {
     fi
 }
 
+# Whether `perf stat` counts user-space instructions here. It also runs where there are no
+# hardware counters (in many VMs), and then reports `<not supported>` instead of a count.
+perf_counts() {
+    local out
+    out="$(perf stat -x, -e instructions:u true 2>&1 >/dev/null)" || return 1
+    awk -F, '/instructions/ && $1 ~ /^[0-9]+$/ { counted = 1 } END { exit !counted }' <<<"$out"
+}
+
 # The median of the numbers given, to four decimals.
 median() {
     printf '%s\n' "$@" | sort -g | awk '

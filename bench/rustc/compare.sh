@@ -118,7 +118,7 @@ engine_seconds() {
 # `perf stat` counts user-space instructions of cargo and everything it starts: unlike times,
 # the count hardly moves with load from elsewhere on the machine.
 counter=()
-if perf stat -x, -e instructions:u -o /dev/null true 2>/dev/null; then counter=(perf stat "-x," -e instructions:u -o); fi
+if perf_counts; then counter=(perf stat "-x," -e instructions:u -o); fi
 
 # One clean dev build of a package in a fresh target dir, with cargo -j$jobs and extra
 # environment; sets t_cpu, t_wall, t_instructions (10^9, empty without perf) and t_engine
@@ -134,8 +134,7 @@ clean_build() {
         "$cargo_offline" build --manifest-path "$scratch/$name/Cargo.toml" -p "$package" -j"$jobs" --timings
     t_instructions=""
     if [[ -f "$counts" ]]; then
-        # A machine without hardware counters reports `<not supported>`: no count, not zero.
-        t_instructions="$(awk -F, '/instructions/ && $1 ~ /^[0-9]+$/ { printf "%.2f", $1 / 1e9 }' "$counts")"
+        t_instructions="$(awk -F, '/instructions/ { printf "%.2f", $1 / 1e9 }' "$counts")"
         rm -f "$counts"
     fi
     t_engine="$(engine_seconds "$target/cargo-timings/cargo-timing.html")"
