@@ -116,16 +116,21 @@ class Writer {
     words_.push_back(static_cast<std::uint32_t>(part.size()));
   }
   Vec<std::uint8_t> take() {
-    const std::size_t word_bytes = 4 * (words_.size() + 1);
-    Vec<std::uint8_t> out(word_bytes + text_.size());
-    put(out.data(), static_cast<std::uint32_t>(words_.size()));
-    if (!words_.empty()) std::memcpy(out.data() + 4, words_.data(), 4 * words_.size());
-    if (!text_.empty()) std::memcpy(out.data() + word_bytes, text_.data(), text_.size());
+    // Appended rather than sized first: a zero fill of the whole buffer cost more than the copies.
+    Vec<std::uint8_t> out;
+    out.reserve(4 * (words_.size() + 1) + text_.size());
+    const std::uint32_t count = static_cast<std::uint32_t>(words_.size());
+    append(out, &count, 4);
+    append(out, words_.data(), 4 * words_.size());
+    append(out, text_.data(), text_.size());
     return out;
   }
 
  private:
-  static void put(std::uint8_t* at, std::uint32_t v) { std::memcpy(at, &v, 4); }
+  static void append(Vec<std::uint8_t>& out, const void* bytes, std::size_t n) {
+    const auto* first = static_cast<const std::uint8_t*>(bytes);
+    out.insert(out.end(), first, first + n);
+  }
 
   std::string_view text_;
   Vec<std::uint32_t> words_;
