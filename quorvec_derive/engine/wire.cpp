@@ -1,7 +1,6 @@
 // Wire format between the proc-macro bridge and the engine.
 #include "wire.h"
 
-#include <cstring>
 #include <string_view>
 
 #include "syntax/code_writer.h"

@@ -118,7 +118,7 @@ class Vec {
     resize_with(n, &value);
   }
 
-  /// Inserts copies of [first, last), a range of another vector, before pos.
+  /// Inserts copies of [first, last), which lies outside this vector, before pos.
   T* insert(const T* pos, const T* first, const T* last) {
     const std::size_t at = static_cast<std::size_t>(pos - data_);
     if constexpr (kBytewise) {
