@@ -70,7 +70,7 @@ TEST(Vec, AppendingItsOwnElementWhileFull) {
   Vec<Tracked> v;
   v.emplace_back(text(1));
   int while_full = 0;  // pushes that move the storage their argument is in
-  for (int i = 0; i < 40; ++i) {
+  for (int i = 0; i < 100; ++i) {
     while_full += v.size() == v.capacity();
     if (i % 2 == 0) {
       v.push_back(v.back());

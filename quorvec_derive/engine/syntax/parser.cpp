@@ -596,23 +596,33 @@ constexpr std::string_view kKeywords[] = {
     "priv",   "typeof", "unsized", "virtual",  "yield",  "try",   "_",
 };
 
-/// The keywords by length: the spacing of every printed identifier asks, so a
-/// name is compared with the few keywords of its length and first character.
+/// The keywords by length: the spacing of every printed identifier asks, so most
+/// names are turned away by their length and first character alone, and the rest
+/// are compared with the keywords of their length.
 struct KeywordTable {
   static constexpr std::size_t kMaxLen = 8;
   static constexpr std::size_t kPerLen = 16;
-  std::string_view by_len[kMaxLen + 1][kPerLen] = {};
+  bool starts[kMaxLen + 1][128] = {};
+  char first[kMaxLen + 1][kPerLen] = {};
+  const char* text[kMaxLen + 1][kPerLen] = {};
   std::size_t count[kMaxLen + 1] = {};
 
   constexpr KeywordTable() {
-    for (std::string_view k : kKeywords) by_len[k.size()][count[k.size()]++] = k;
+    for (std::string_view k : kKeywords) {
+      const std::size_t n = k.size();
+      starts[n][static_cast<unsigned char>(k[0])] = true;
+      first[n][count[n]] = k[0];
+      text[n][count[n]++] = k.data();
+    }
   }
-  constexpr bool contains(std::string_view text) const {
-    if (text.empty() || text.size() > kMaxLen) return false;
-    const std::size_t n = text.size();
+  constexpr bool contains(std::string_view word) const {
+    const std::size_t n = word.size();
+    if (n == 0 || n > kMaxLen) return false;
+    const char* w = word.data();
+    const auto c = static_cast<unsigned char>(w[0]);
+    if (c >= 128 || !starts[n][c]) return false;
     for (std::size_t i = 0; i < count[n]; ++i) {
-      const std::string_view k = by_len[n][i];
-      if (k[0] == text[0] && k == text) return true;
+      if (first[n][i] == w[0] && __builtin_memcmp(text[n][i], w, n) == 0) return true;
     }
     return false;
   }

@@ -19,6 +19,12 @@ inline constexpr Pos kCallSite = 0;
 enum class TokenKind : std::uint8_t { Ident, Punct, Literal, Open, Close };
 enum class Delim : std::uint8_t { Paren, Brace, Bracket, None };
 
+/// Whether two texts are equal. The engine builds at -Og, where string_view's own == is a chain
+/// of calls, and texts are compared on every identifier the parser and the quasi-quoter look at.
+constexpr bool same_text(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && (a.empty() || __builtin_memcmp(a.data(), b.data(), a.size()) == 0);
+}
+
 /// Text of an identifier or literal: a view into storage of the stream that holds the token.
 /// Reads like a std::string_view (it converts to one); twelve bytes, so that a Token takes 24.
 class TokenText {
@@ -52,7 +58,7 @@ class TokenText {
   constexpr bool starts_with(std::string_view s) const { return view().starts_with(s); }
   constexpr int compare(std::string_view s) const { return view().compare(s); }
 
-  friend constexpr bool operator==(TokenText a, std::string_view b) { return a.view() == b; }
+  friend constexpr bool operator==(TokenText a, std::string_view b) { return same_text(a.view(), b); }
   friend constexpr auto operator<=>(TokenText a, std::string_view b) { return a.view() <=> b; }
   friend std::string operator+(std::string a, TokenText b) { return a.append(b.data_, b.size_); }
   friend std::string operator+(TokenText a, std::string_view b) { return std::string(a).append(b); }

@@ -37,8 +37,10 @@ void* reallocate(void* block, std::size_t used, std::size_t count, std::size_t s
 
 void release(void* block) noexcept { std::free(block); }
 
-std::size_t grown(std::size_t capacity, std::size_t needed) {
-  const std::size_t doubled = capacity > SIZE_MAX / 2 ? SIZE_MAX : capacity * 2;
+std::size_t grown(std::size_t capacity, std::size_t needed, std::size_t size) {
+  constexpr std::size_t kFirstBytes = 256;
+  const std::size_t first = size < kFirstBytes ? kFirstBytes / size : 1;
+  const std::size_t doubled = capacity == 0 ? first : capacity > SIZE_MAX / 2 ? SIZE_MAX : capacity * 2;
   return doubled > needed ? doubled : needed;
 }
 

@@ -21,9 +21,10 @@ void* allocate(std::size_t count, std::size_t size);
 /// for elements that are trivially copyable. Throws like allocate.
 void* reallocate(void* block, std::size_t used, std::size_t count, std::size_t size);
 void release(void* block) noexcept;
-/// The capacity to grow `capacity` to when `needed` elements must fit: doubling, so that a run of
-/// appends copies each element a constant number of times on average.
-std::size_t grown(std::size_t capacity, std::size_t needed);
+/// The capacity to grow `capacity` to when `needed` elements of `size` bytes must fit: doubling, so
+/// that a run of appends copies each element a constant number of times on average, and starting at
+/// a few elements, since most vectors stay small and the first steps of doubling are all moves.
+std::size_t grown(std::size_t capacity, std::size_t needed, std::size_t size);
 
 }  // namespace vec_storage
 
@@ -172,7 +173,7 @@ class Vec {
   }
   /// Grows, by doubling, until n elements fit.
   void make_room(std::size_t n) {
-    if (n > cap_) move_to(vec_storage::grown(cap_, n));
+    if (n > cap_) move_to(vec_storage::grown(cap_, n, sizeof(T)));
   }
   /// Moves the elements to storage for exactly `capacity` (at least size_) elements.
   void move_to(std::size_t capacity) {
