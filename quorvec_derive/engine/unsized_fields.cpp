@@ -312,13 +312,11 @@ TokenStream UnsizedFields::field_lengths() const {
   return join_all(lengths, ",");
 }
 
-TokenStream UnsizedFields::encode_len() const {
-  if (!multi()) return fields_[0].encode_func("encode_var_ule_len", {});
-  return quoted("$Multi::compute_encoded_len_for([$lengths])"_rust, {{"Multi", multi_ty()}, {"lengths", field_lengths()}});
-}
-
-TokenStream UnsizedFields::encode_write(TokenView out) const {
-  if (!multi()) return fields_[0].encode_func("encode_var_ule_write", out);
+UnsizedFields::Encoder UnsizedFields::encoder(TokenView out) const {
+  if (!multi()) {
+    const UnsizedField& f = fields_[0];
+    return {f.encode_func("encode_var_ule_len", {}), f.encode_func("encode_var_ule_write", out)};
+  }
   const Template& set_field = "multi.set_field_at::<$VT, $E>($i, $V);"_rust;
   TokenStream sets;
   for (std::size_t i = 0; i < fields_.size(); ++i) {
@@ -329,11 +327,13 @@ TokenStream UnsizedFields::encode_write(TokenView out) const {
                             {"i", usize_literal(i)},
                             {"V", encodeable_value}});
   }
-  return quoted(
-      "let lengths = [$lengths];"
-      "let mut multi = $Multi::new_from_lengths_partially_initialized(lengths, $out);"
-      "unsafe { $sets }"_rust,
-      {{"lengths", field_lengths()}, {"Multi", multi_ty()}, {"out", out}, {"sets", sets}});
+  const TokenStream lengths = field_lengths();
+  const TokenStream multi = multi_ty();
+  return {quoted("$Multi::compute_encoded_len_for([$lengths])"_rust, {{"Multi", multi}, {"lengths", lengths}}),
+          quoted("let lengths = [$lengths];"
+                 "let mut multi = $Multi::new_from_lengths_partially_initialized(lengths, $out);"
+                 "unsafe { $sets }"_rust,
+                 {{"lengths", lengths}, {"Multi", multi}, {"out", out}, {"sets", sets}})};
 }
 
 namespace {
@@ -369,7 +369,8 @@ TokenStream make_encode_impl(const Vec<FieldInfo>& sized, const UnsizedFields& u
       "fn encode_var_ule_as_slices<R>(&self, cb: impl FnOnce(&[&[u8]]) -> R) -> R {"
       "  unreachable!(\"other two methods implemented\")"
       "}"_rust);
-  TokenStream out_ident = ident_tokens("out");
+  const TokenStream out_ident = ident_tokens("out");
+  UnsizedFields::Encoder encoder = unsized.encoder(out_ident);
   TokenStream out = quoted(
       "unsafe impl $LTP quorvec::ule::EncodeAsVarULE<$Companion> for $Struct $LTP {"
       "  $as_slices"
@@ -387,10 +388,10 @@ TokenStream make_encode_impl(const Vec<FieldInfo>& sized, const UnsizedFields& u
        {"Struct", strukt},
        {"as_slices", as_slices},
        {"sized_lengths", sized_lengths},
-       {"LEN", unsized.encode_len()},
+       {"LEN", std::move(encoder.len)},
        {"offsets", offsets},
        {"LAST", last},
-       {"WRITE", unsized.encode_write(out_ident)}});
+       {"WRITE", std::move(encoder.write)}});
   quote(out,
         "unsafe impl $LTP quorvec::ule::EncodeAsVarULE<$Companion> for &'_ $Struct $LTP {"
         "  $as_slices"

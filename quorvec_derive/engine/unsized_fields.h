@@ -102,10 +102,12 @@ class UnsizedFields {
   std::optional<TokenStream> maybe_multi_getters() const;
   /// The last-field validator of the multi-field layout only.
   std::optional<TokenStream> varule_validator() const;
-  /// The encoded length of all unsized data.
-  TokenStream encode_len() const;
-  /// Statements writing all unsized data into the byte slice `out`.
-  TokenStream encode_write(TokenView out) const;
+  /// The encoder's two bodies, which share the per-field lengths.
+  struct Encoder {
+    TokenStream len;    ///< The encoded length of all unsized data.
+    TokenStream write;  ///< Statements writing all unsized data into the byte slice `out`.
+  };
+  Encoder encoder(TokenView out) const;
 
  private:
   UnsizedFields(Vec<UnsizedField> fields, TokenStream format)

@@ -247,8 +247,8 @@ TEST(UnsizedFields, OneFieldIsStoredAsItself) {
   EXPECT_EQ(shape(inits[0]), shape_of(qf_init("name:", "&'a str", "str", "name")));
 
   const char* len = "<str as quorvec::ule::EncodeAsVarULE<str>>::encode_var_ule_len(&*self.name, )";
-  EXPECT_EQ(shape(u.encode_len()), shape_of(len));
-  EXPECT_EQ(shape(u.encode_write(test::tokens_of("out"))),
+  EXPECT_EQ(shape(u.encoder(test::tokens_of("out")).len), shape_of(len));
+  EXPECT_EQ(shape(u.encoder(test::tokens_of("out")).write),
             shape_of("<str as quorvec::ule::EncodeAsVarULE<str>>::encode_var_ule_write(&*self.name, out)"));
   // The format is kept but emitted only by the multi-field layout.
   EXPECT_EQ(shape(u.format()), shape_of("my::Format"));
@@ -288,8 +288,8 @@ TEST(UnsizedFields, SeveralNamedFieldsShareOneMember) {
   const std::string len_b =
       "<quorvec::QuorSlice<u32> as quorvec::ule::EncodeAsVarULE<quorvec::QuorSlice<u32>>>"
       "::encode_var_ule_len(&*self.b, )";
-  EXPECT_EQ(shape(u.encode_len()), shape_of(multi + "::compute_encoded_len_for([" + len_a + ", " + len_b + "])"));
-  EXPECT_EQ(shape(u.encode_write(test::tokens_of("out"))),
+  EXPECT_EQ(shape(u.encoder(test::tokens_of("out")).len), shape_of(multi + "::compute_encoded_len_for([" + len_a + ", " + len_b + "])"));
+  EXPECT_EQ(shape(u.encoder(test::tokens_of("out")).write),
             shape_of("let lengths = [" + len_a + ", " + len_b + "];"
                      " let mut multi = " + multi + "::new_from_lengths_partially_initialized(lengths, out);"
                      " unsafe { multi.set_field_at::<str, str>(0usize, &*self.a);"
@@ -304,8 +304,8 @@ TEST(UnsizedFields, FormatReplacesTheDefaultEverywhere) {
   Item item = item_of("struct S<'a> { a: Cow<'a, str>, b: Custom<'a> }");
   Split parts = split(item, {{1, "CustomULE"}});
   UnsizedFields u = UnsizedFields::make(std::move(parts.unsized), test::tokens_of("my::Format"));
-  std::string outputs = shape(u.varule_ty()) + " | " + shape(*u.varule_validator()) + " | " + shape(u.encode_len()) +
-                        " | " + shape(u.encode_write(test::tokens_of("out")));
+  std::string outputs = shape(u.varule_ty()) + " | " + shape(*u.varule_validator()) + " | " + shape(u.encoder(test::tokens_of("out")).len) +
+                        " | " + shape(u.encoder(test::tokens_of("out")).write);
   EXPECT_EQ(outputs.find("Index16"), std::string::npos);
   EXPECT_EQ(shape(u.varule_ty()), shape_of("quorvec::ule::MultiFieldsULE::<2usize, my::Format>"));
   EXPECT_NE(shape(*u.varule_validator()).find(shape_of("MultiFieldsULE::<2usize, my::Format>::parse_bytes")),

@@ -20,9 +20,9 @@ constexpr const char* kNulInCString = "null characters in C string literals are 
 
 // ---- Characters ----
 
-bool is_digit(char32_t c) { return c >= '0' && c <= '9'; }
+constexpr bool is_digit(char32_t c) { return c >= '0' && c <= '9'; }
 bool is_hex_digit(char32_t c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-bool is_ascii_alpha(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+constexpr bool is_ascii_alpha(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 std::uint32_t hex_value(char32_t c) {
   if (is_digit(c)) return c - '0';
@@ -50,6 +50,16 @@ bool is_non_ascii_ident_char(char32_t c) {
 
 bool is_id_start(char32_t c) { return is_ascii_alpha(c) || c == '_' || is_non_ascii_ident_char(c); }
 bool is_id_continue(char32_t c) { return is_id_start(c) || is_digit(c); }
+
+/// is_id_continue for ASCII, by byte: identifiers are most of what is lexed, and at the
+/// engine's -Og the calls behind is_id_continue cost more than the rest of the loop.
+struct AsciiIdContinue {
+  bool byte[128] = {};
+  constexpr AsciiIdContinue() {
+    for (char32_t c = 0; c < 128; ++c) byte[c] = is_ascii_alpha(c) || is_digit(c) || c == '_';
+  }
+};
+constexpr AsciiIdContinue kAsciiIdContinue;
 
 /// Characters that lex as one Punct each (the quote of a lifetime is handled apart).
 bool is_punct_char(char32_t c) {
@@ -323,6 +333,12 @@ class Lexer {
     out_.raw_tokens().back().from_input = map_ != nullptr;
     if (offsets_) offsets_->push_back(static_cast<std::uint32_t>(at));
   }
+  /// Emits a leaf token whose offset for the caller is `at`.
+  void emit(Token t, std::size_t at) {
+    t.from_input = map_ != nullptr;
+    out_.append(t);
+    if (offsets_) offsets_->push_back(static_cast<std::uint32_t>(at));
+  }
   /// An identifier at the position of byte `at` whose text starts at byte `text_at`: a
   /// lifetime's name takes its quote's position, but callers match offsets against the text.
   void emit_ident(std::size_t at, std::string_view name, bool raw, std::size_t text_at);
@@ -356,7 +372,7 @@ std::size_t Lexer::ident_end(std::size_t i) const {
   while (i < size()) {
     const auto b = static_cast<unsigned char>(src_[i]);
     if (b < 0x80) {
-      if (!is_id_continue(b)) break;
+      if (!kAsciiIdContinue.byte[b]) break;
       ++i;
     } else {
       if (!is_non_ascii_ident_char(decode_multibyte(src_, i))) break;
@@ -926,14 +942,21 @@ Pos Lexer::pos_of(std::size_t offset) {
 }
 
 void Lexer::emit_ident(std::size_t at, std::string_view name, bool raw, std::size_t text_at) {
-  out_.ident(name, pos_of(at), raw);
-  emitted(text_at);
+  Token t;
+  t.kind = TokenKind::Ident;
+  t.raw = raw;
+  t.pos = pos_of(at);
+  t.text = name;
+  emit(t, text_at);
 }
 
 void Lexer::emit_punct(std::size_t at, char c, bool joint) {
-  out_.punct(std::string_view(&c, 1), pos_of(at));
-  out_.raw_tokens().back().joint = joint;
-  emitted(at);
+  Token t;
+  t.kind = TokenKind::Punct;
+  t.punct = c;
+  t.joint = joint;
+  t.pos = pos_of(at);
+  emit(t, at);
 }
 
 void Lexer::emit_literal(std::size_t at, std::string_view text) {

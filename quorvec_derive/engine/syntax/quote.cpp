@@ -229,7 +229,7 @@ void Template::expand_at(TokenStream& out, std::initializer_list<Arg> args, Pos 
 }
 
 TokenStream Template::expanded(std::initializer_list<Arg> args) const {
-  TokenStream out;
+  TokenStream out = TokenStream::for_code();
   expand(out, args);
   return out;
 }
@@ -239,7 +239,7 @@ void quote(TokenStream& out, const Template& tmpl, std::initializer_list<Arg> ar
 }
 
 TokenStream quoted(const Template& tmpl, std::initializer_list<Arg> args, Pos pos) {
-  TokenStream out;
+  TokenStream out = TokenStream::for_code();
   quote(out, tmpl, args, pos);
   return out;
 }
@@ -257,15 +257,13 @@ TokenStream quoted(std::string_view tmpl, std::initializer_list<Arg> args, Pos p
 TokenStream join(std::initializer_list<TokenView> parts, std::string_view sep) { return join_all(parts, sep); }
 
 TokenStream ident_tokens(std::string_view name, Pos pos) {
-  TokenStream out;
-  out.write_as_code();  // a token buffer for one token would cost more
+  TokenStream out = TokenStream::for_code();  // a token buffer for one token would cost more
   out.ident(name, pos);
   return out;
 }
 
 TokenStream usize_literal(std::uint64_t value) {
-  TokenStream out;
-  out.write_as_code();
+  TokenStream out = TokenStream::for_code();
   out.suffixed_int(value, "usize");
   return out;
 }

@@ -273,6 +273,8 @@ class Template;
 class TokenStream {
  public:
   TokenStream() : tok_() {}
+  /// An empty text stream: what a template's output starts as, without first being an empty token stream.
+  static TokenStream for_code() { return TokenStream(AsText{}); }
   explicit TokenStream(TokenView v) : TokenStream() { append(v); }
   TokenStream(const TokenStream& other);
   TokenStream& operator=(const TokenStream& other);
@@ -332,6 +334,9 @@ class TokenStream {
 
  private:
   friend class CodeWriter;
+
+  struct AsText {};
+  explicit TokenStream(AsText) : txt_(), is_text_(true) {}
 
   const Vec<Token>& records() const;
   void to_tokens();
