@@ -25,18 +25,18 @@ inline bool is_underscore(const Token& t) {
   return (t.kind == TokenKind::Ident && !t.raw && t.text == "_") || t.is_punct('_');
 }
 
-/// A keyword, `_` or `$crate`: never a name, though some start paths.
+/// A keyword, `_` or `$crate`: never a name, though some start paths. The keyword test is the
+/// one spacing makes, kept with the token, so a name is looked up once however often it is asked about.
 inline bool is_reserved(const Token& t) {
   if (t.is_punct('_')) return true;
-  return t.kind == TokenKind::Ident && !t.raw && (is_keyword(t.text) || t.text == "$crate");
+  return (TokenClass::word_bits(t) & TokenClass::kKeyword) != 0 || t.is_ident("$crate");
 }
 
 /// The text of a reserved token, for messages.
 inline std::string reserved_word(const Token& t) { return t.kind == TokenKind::Punct ? "_" : t.text; }
 
 inline bool is_path_keyword(const Token& t) {
-  return t.is_ident("self") || t.is_ident("Self") || t.is_ident("super") || t.is_ident("crate") ||
-         t.is_ident("$crate");
+  return (TokenClass::word_bits(t) & TokenClass::kPathKeyword) != 0 || t.is_ident("$crate");
 }
 
 /// After this token an expression expects an operand, so `<` opens a qualified path.

@@ -155,7 +155,7 @@ Template::Template(std::string_view text, Pos pos) : source_(text), pos_(pos) {
 void Template::write_piece(CodeWriter& w, const Piece& piece, int group_base, Pos pos,
                            const std::array<std::uint32_t, kMaxPlaceholders + 1>& marked_before) const {
   if (piece.tokens_begin == piece.tokens_end) return;
-  const std::string_view text = std::string_view(text_).substr(piece.begin, piece.end - piece.begin);
+  const std::string_view text(text_.data() + piece.begin, piece.end - piece.begin);
   const std::span<const std::uint32_t> ends(item_ends_.data() + piece.ends_begin, piece.ends_end - piece.ends_begin);
   const BakedPlacement at = w.baked(piece.baked, text, ends, group_base);
   // Call-site tokens need no mark, except the delimiters around placeholders that turned out

@@ -651,18 +651,18 @@ BakedPlacement CodeWriter::baked_text(const BakedText& b, std::string_view text)
   p.start = space_for(b.first);
   p.first_len = b.first_len;
   std::string& out = t_.code.text;
-  out.append(text.substr(0, b.first_len));
+  out.append(text.data(), b.first_len);
   noted(b.first, p.start);
   if (!b.has_second) return p;  // the state noted is the one after the text
   if (!b.second_depends_on_prev) {
     // Spaced as it was printed; offsets stay as they were.
     starts(b.second, p.start + b.second_begin);
-    out.append(text.substr(b.first_len));
+    out.append(text.data() + b.first_len, text.size() - b.first_len);
   } else {
     if (t_.w.spacer.space_between(b.first, b.second)) out += ' ';
     p.shift = static_cast<std::int64_t>(size()) - static_cast<std::int64_t>(p.start + b.second_begin);
     starts(b.second, size());
-    out.append(text.substr(b.second_begin));
+    out.append(text.data() + b.second_begin, text.size() - b.second_begin);
   }
   // The angle depth counts on from the first token as noted here, by what the rest of the text changes.
   stream_parts::Writing& w = t_.w;
