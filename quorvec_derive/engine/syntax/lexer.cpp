@@ -447,6 +447,10 @@ bool Lexer::step() {
   while (i_ < size() && (src_[i_] == ' ' || src_[i_] == '\n' || src_[i_] == '\t' || src_[i_] == '\r')) ++i_;
   if (i_ >= size()) return true;
   const std::size_t start = i_;
+  // Most tokens are ASCII words and puncts: no code point to decode, no other start to rule out.
+  const auto b = static_cast<unsigned char>(src_[start]);
+  if (b < 0x80 && kAsciiIdContinue.byte[b] && !is_digit(b)) return word(start);
+  if (b < 0x80 && b != '/' && is_punct_char(b)) return punct(start);
   const char32_t c = ch(start);
   if (is_rust_whitespace(c)) {
     i_ = after(start);
