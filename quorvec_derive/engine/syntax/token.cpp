@@ -97,6 +97,10 @@ bool Spacer::space_between(const TokenClass& a, const TokenClass& b) const {
 }
 
 void Spacer::note(const TokenClass& t, const TokenClass* prev) {
+  if (t.kind != TokenKind::Punct) {  // the common case: only puncts set any of the state
+    after_path_sep_ = macro_bang_ = arrow_ = unary_ = false;
+    return;
+  }
   after_path_sep_ = t.is_punct(':') && prev && prev->is_punct(':') && prev->joint;
   macro_bang_ = t.is_punct('!') && !t.joint && prev && is_macro_name(*prev);
   arrow_ = t.is_punct('>') && prev && prev->is_punct('-') && prev->joint;
