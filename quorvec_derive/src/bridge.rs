@@ -67,7 +67,10 @@ impl Entry {
 }
 
 pub(crate) fn expand(which: Macro, attr: TokenStream, item: TokenStream) -> TokenStream {
-    let mut table = vec![Entry::CallSite];
+    // Sized for a typical item, so that the table does not grow, call after call, through
+    // the same few reallocations.
+    let mut table = Vec::with_capacity(128);
+    table.push(Entry::CallSite);
     // Both streams share one buffer: a derive has no attribute tokens, and most items fit.
     let mut wire = encode::Wire::with_capacity(1024);
     encode::encode(attr, &mut table, &mut wire);

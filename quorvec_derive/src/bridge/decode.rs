@@ -134,9 +134,11 @@ fn push_input(trees: &mut Vec<TokenTree>, table: &[Entry], first: usize, end: us
 
 pub(super) fn decode(bytes: &[u8], table: &[Entry]) -> TokenStream {
     let (words, text) = words_and_text(bytes);
+    // Sized for a typical answer, so that the stacks do not grow through the same few
+    // reallocations on every call.
     let mut stacks = Stacks {
-        parts: Vec::new(),
-        trees: Vec::new(),
+        parts: Vec::with_capacity(128),
+        trees: Vec::with_capacity(32),
     };
     // The innermost open level is kept apart from the ones around it, so that a record
     // reaches it without a `last_mut` and an `expect`.
