@@ -61,19 +61,18 @@ Vec<FieldInfo> FieldInfo::make_list(const Item& item, const Vec<Field>& fields) 
 }
 
 TokenStream FieldInfo::accessor() const {
-  TokenStream out;
   if (field->has_name()) {
-    out.write_as_code();
+    TokenStream out = TokenStream::for_code();
     out.append(item->token(field->name));
-  } else {
-    out.unsuffixed_int(index);
+    return out;
   }
+  TokenStream out;
+  out.unsuffixed_int(index);
   return out;
 }
 
 TokenStream FieldInfo::setter() const {
-  TokenStream out;
-  out.write_as_code();
+  TokenStream out = TokenStream::for_code();
   if (field->has_name()) {
     out.append(item->token(field->name));
     out.punct(":");
@@ -83,8 +82,7 @@ TokenStream FieldInfo::setter() const {
 
 TokenStream FieldInfo::getter() const {
   if (field->has_name()) {
-    TokenStream out;
-    out.write_as_code();
+    TokenStream out = TokenStream::for_code();
     out.append(item->token(field->name));
     return out;
   }

@@ -333,7 +333,7 @@ class Lexer {
     out_.raw_tokens().back().from_input = map_ != nullptr;
     if (offsets_) offsets_->push_back(static_cast<std::uint32_t>(at));
   }
-  /// Emits a leaf token whose offset for the caller is `at`.
+  /// Emits a leaf token, marked as emitted() would mark it, without reading it back.
   void emit(Token t, std::size_t at) {
     t.from_input = map_ != nullptr;
     out_.append(t);

@@ -87,8 +87,7 @@ TokenStream print_item(const Item& item) {
   for (const Range& r : item.all_attrs) {
     if (!live[r.begin]) cut.emplace_back(r.begin, r.end);
   }
-  TokenStream out;
-  out.write_as_code();  // what is left of an item is spliced into generated code
+  TokenStream out = TokenStream::for_code();  // what is left of an item is spliced into generated code
   if (cut.empty()) {
     out.append(item.tokens.view());
     return out;

@@ -229,14 +229,13 @@ void TokenStream::to_tokens() {
 
 void TokenStream::to_text() {
   if (is_code()) return;
+  lexed_.reset();
   if (tok().tokens.empty()) {  // most streams start out empty and are written as code at once
     become_text();
-    lexed_.reset();
     return;
   }
   Records old = std::move(tok());  // holds the tokens and their texts until they are written
   become_text();
-  lexed_.reset();
   CodeWriter(*this).tokens(TokenView{old.tokens.data(), old.tokens.size()});
 }
 
