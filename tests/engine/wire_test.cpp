@@ -137,11 +137,6 @@ TEST(Wire, RejectsTokenTextsThatAreNotOneToken) {
       {TokenKind::Literal, false, "-2.5", true},
       {TokenKind::Literal, false, "r#\"a\"b\"#", true},
       {TokenKind::Literal, false, "b'x'", true},
-      // What rustc makes of CR CR LF in a line continuation's whitespace: a CRLF its newline
-      // normalization has already seen, which lexing the text on its own would normalize again.
-      {TokenKind::Literal, false, "\"\\\n\r\n\"", true},
-      {TokenKind::Literal, false, "\"a\rb\"", false},
-      {TokenKind::Literal, false, "1 // c\r\n", false},
       {TokenKind::Literal, false, "\"a\" \"b\"", false},
       {TokenKind::Literal, false, "1 2", false},
       {TokenKind::Literal, false, "x", false},

@@ -1022,10 +1022,7 @@ bool is_literal(std::string_view text) {
   }
   if (text.empty()) return false;
   LexResult r = Lexer(text, nullptr, kCallSite, nullptr).run();
-  if (!r.ok || r.tokens.size() != 1 || r.tokens[0].kind != TokenKind::Literal) return false;
-  // rustc keeps the CRLF that its newline normalization makes of CR CR LF (which a string's
-  // line continuation skips as whitespace); lexing the text here normalizes it once more.
-  return r.tokens[0].text == text || (text.find('\r') != kNone && r.tokens[0].text == without_crlf(text));
+  return r.ok && r.tokens.size() == 1 && r.tokens[0].kind == TokenKind::Literal && r.tokens[0].text == text;
 }
 
 }  // namespace qv
