@@ -1,6 +1,7 @@
 // Wire format between the proc-macro bridge and the engine.
 #include "wire.h"
 
+#include <cstring>
 #include <string_view>
 
 #include "syntax/code_writer.h"
@@ -108,6 +109,9 @@ class Writer {
  public:
   Writer(std::string_view text, std::size_t marks) : text_(text) { words_.reserve(4 * marks + 8); }
   void kind(std::uint32_t k) { words_.push_back(k); }
+  /// Sets bits 8 and up of the kind word at `record`.
+  void tag(std::uint32_t record, std::uint32_t tag) { words_[record] |= tag << 8; }
+  std::uint32_t size() const { return static_cast<std::uint32_t>(words_.size()); }
   void word(std::uint32_t w) { words_.push_back(w); }
   /// Offset and length of a part of the code's text.
   void span(std::string_view part) {
@@ -156,24 +160,134 @@ Vec<bool> pure_groups(const Vec<Mark>& marks) {
   return pure;
 }
 
-/// Writes the code between marks as Text segments, skipping runs of nothing but spaces.
+bool is_word_start(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
+bool is_word_byte(char c) { return is_word_start(c) || (c >= '0' && c <= '9'); }
+/// A punct the host's lexer joins to a punct right after it; `'` starts a lifetime or a char.
+bool is_joining_punct(char c) { return c != '\'' && is_punct_byte(static_cast<std::uint8_t>(c)); }
+bool is_space(char c) { return c == ' ' || c == '\n'; }
+
+/// Writes the code between marks. A run of at most three plain words and puncts goes as token
+/// records, which the host makes without its lexer and joins to the trees around them in one
+/// call; any other run as a Text segment, and a run that was sent before as a copy of that
+/// stream, which costs the host less than lexing it again.
 class TextRuns {
  public:
   TextRuns(Writer& w, std::string_view text) : w_(w), text_(text) {}
   void until(std::size_t end) {
-    std::string_view run = text_.substr(at_, end - at_);
-    if (run.find_first_not_of(' ') != std::string_view::npos) {
+    std::size_t first = at_;
+    while (first < end && is_space(text_[first])) ++first;
+    while (end > first && is_space(text_[end - 1])) --end;
+    at_ = end;
+    const std::string_view run = text_.substr(first, end - first);
+    if (run.empty() || (run.size() <= kMaxRecordBytes && as_records(run))) return;
+    Earlier& earlier = lookup(run);
+    if (earlier.record == kNone) {
+      earlier.record = w_.size();
       w_.kind(0);
       w_.span(run);
+      return;
     }
-    at_ = end;
+    if (earlier.slot == kNone) {
+      earlier.slot = slots_++;
+      w_.tag(earlier.record, earlier.slot + 1);
+    }
+    w_.kind(7);
+    w_.word(earlier.slot);
   }
   void skip_to(std::size_t at) { at_ = at; }
 
  private:
+  static constexpr std::uint32_t kNone = ~std::uint32_t{0};
+  static constexpr std::size_t kMaxRecords = 3;
+  /// Longer runs are seldom so few tokens, and not scanning them keeps them cheap.
+  static constexpr std::size_t kMaxRecordBytes = 32;
+
+  /// A run sent as text: where its record is, and the host's slot for it once it recurs.
+  struct Earlier {
+    std::string_view run;
+    std::uint32_t record = kNone;
+    std::uint32_t slot = kNone;
+  };
+
+  /// Writes the run as records, spaced as the host's lexer spaces them, if it is at most
+  /// kMaxRecords identifiers and puncts; otherwise writes nothing.
+  bool as_records(std::string_view run) {
+    std::string_view tokens[kMaxRecords];
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < run.size();) {
+      if (count == kMaxRecords) return false;
+      const std::size_t start = i;
+      const char c = run[i];
+      if (is_word_start(c)) {
+        while (++i < run.size() && is_word_byte(run[i])) {
+        }
+        // A raw identifier, or the prefix of a string or char literal.
+        if (i < run.size() && (run[i] == '#' || run[i] == '"' || run[i] == '\'')) return false;
+      } else if (is_joining_punct(c) && !(c == '/' && i + 1 < run.size() && (run[i + 1] == '/' || run[i + 1] == '*'))) {
+        ++i;
+      } else {
+        return false;
+      }
+      tokens[count++] = run.substr(start, i - start);
+      while (i < run.size() && is_space(run[i])) ++i;
+    }
+    for (std::size_t k = 0; k < count; ++k) {
+      const std::string_view t = tokens[k];
+      if (is_word_start(t[0])) {
+        w_.kind(2);
+        w_.word(kCallSite);
+        w_.span(t);
+      } else {
+        const char* next = t.data() + 1;
+        const bool joint = next < run.data() + run.size() && is_joining_punct(*next);
+        w_.kind(3 | static_cast<std::uint32_t>(static_cast<unsigned char>(t[0])) << 8 | (joint ? 1u << 16 : 0));
+        w_.word(kCallSite);
+      }
+    }
+    return true;
+  }
+
+  /// The run's entry in an open-addressing table; a new entry has no record yet.
+  Earlier& lookup(std::string_view run) {
+    if (4 * (used_ + 1) > 3 * table_.size()) grow();
+    const std::size_t mask = table_.size() - 1;
+    std::size_t i = hash(run) & mask;
+    while (table_[i].record != kNone && !same_text(table_[i].run, run)) i = (i + 1) & mask;
+    if (table_[i].record == kNone) {
+      table_[i].run = run;
+      ++used_;
+    }
+    return table_[i];
+  }
+
+  void grow() {
+    Vec<Earlier> old = static_cast<Vec<Earlier>&&>(table_);
+    table_ = Vec<Earlier>(old.empty() ? 64 : 2 * old.size(), Earlier{});
+    const std::size_t mask = table_.size() - 1;
+    for (const Earlier& e : old) {
+      if (e.record == kNone) continue;
+      std::size_t i = hash(e.run) & mask;
+      while (table_[i].record != kNone) i = (i + 1) & mask;
+      table_[i] = e;
+    }
+  }
+
+  /// Its length and up to eight bytes from each end: runs alike in all of these are rare.
+  static std::size_t hash(std::string_view run) {
+    std::uint64_t head = 0, tail = 0;
+    const std::size_t n = run.size() < 8 ? run.size() : 8;
+    std::memcpy(&head, run.data(), n);
+    std::memcpy(&tail, run.data() + run.size() - n, n);
+    const std::uint64_t h = (head ^ (tail << 7 | tail >> 57) ^ run.size()) * 0x9e3779b97f4a7c15u;
+    return static_cast<std::size_t>(h >> 32);
+  }
+
   Writer& w_;
   std::string_view text_;
   std::size_t at_ = 0;
+  Vec<Earlier> table_;
+  std::size_t used_ = 0;
+  std::uint32_t slots_ = 0;
 };
 
 void write_mark(Writer& w, const Mark& m, std::string_view text) {

@@ -9,9 +9,11 @@
 // Output, for a reader that runs unoptimised: native-endian u32 words (engine
 // and bridge share the process), then one UTF-8 text that the words point
 // into. Word 0 is the number of instruction words that follow; runs of
-// call-site tokens travel as source text, groups around tokens that carry a
-// position are rebuilt:
-//   0 Text    offset, len           (lexed by the host, call-site spans)
+// call-site tokens travel as source text (a run of one to three words and puncts
+// as Ident and Punct records at the call site instead), groups around tokens that
+// carry a position are rebuilt:
+//   0 Text    offset, len           (lexed by the host, call-site spans; bits 8-31 of the
+//                                    kind word, when set: slot + 1, for Again records)
 //   1 Input   pos, count            (the input trees at handles pos .. pos + count - 1, as they came;
 //                                    a group's end takes a handle too, so a group's trees are consecutive)
 //   2 Ident   pos, offset, len      (bit 8 of the kind word: raw)
@@ -19,6 +21,7 @@
 //   4 Literal pos, offset, len
 //   5 Open    pos                   (bits 8-15: the delimiter)
 //   6 Close
+//   7 Again   slot                  (the stream of the Text record tagged with this slot, once more)
 // Input integers are little-endian; pos is an index into the host's span table.
 #pragma once
 

@@ -38,7 +38,11 @@ std::string listing(const Vec<std::uint8_t>& out) {
     const std::uint32_t kind = w[i] & 0xff;
     std::string line;
     switch (kind) {
-      case 0: line = "text " + part(w[i + 1], w[i + 2]); i += 3; break;
+      case 0:
+        line = "text " + part(w[i + 1], w[i + 2]) + (w[i] >> 8 ? " =" + std::to_string((w[i] >> 8) - 1) : "");
+        i += 3;
+        break;
+      case 7: line = "again " + std::to_string(w[i + 1]); i += 2; break;
       case 1: line = "input " + std::to_string(w[i + 1]) + " x" + std::to_string(w[i + 2]); i += 3; break;
       case 2:
         line = std::string("ident ") + (w[i] & 0x100 ? "r#" : "") + part(w[i + 2], w[i + 3]) + " @" + std::to_string(w[i + 1]);
@@ -85,17 +89,63 @@ TEST(Wire, CallSiteCodeTravelsAsTextAndPositionedTokensApart) {
       {quoted("impl X { fn f() {} }"), "text impl X { fn f() {} }\n"},
       // Input tokens are sent back as they came; the groups around them are rebuilt.
       {quoted("impl $N { fn f() -> $N {} }", {{"N", name}}),
-       "text impl\ninput 2 x1\nopen { @0\ntext fn f() ->\ninput 2 x1\ntext {}\nclose\n"},
+       "ident impl @0\ninput 2 x1\nopen { @0\ntext fn f() ->\ninput 2 x1\ntext {}\nclose\n"},
       // Unmodified input trees, a group whole, in one record.
-      {quoted("x($T)", {{"T", array}}), "text x\nopen ( @0\ninput 6 x5\nclose\n"},
+      {quoted("x($T)", {{"T", array}}), "ident x @0\nopen ( @0\ninput 6 x5\nclose\n"},
       {quoted("$All", {{"All", name_and_body}}), "input 2 x14\n"},
       // A token made at an input position, and a positioned template.
-      {quoted("let $S = 1;", {{"S", made}}), "text let\nident SIZE_0 @6\ntext = 1;\n"},
+      {quoted("let $S = 1;", {{"S", made}}), "ident let @0\nident SIZE_0 @6\ntext = 1;\n"},
       {quoted("a::b"_rust, {}, 4), "ident a @4\npunct : joint @4\npunct : @4\nident b @4\n"},
   };
   for (const auto& row : rows) {
     TokenStream out = row.out;
     EXPECT_EQ(listing(wire::encode_output(out.code())), row.listing) << print(out);
+  }
+}
+
+TEST(Wire, ShortRunsTravelAsTokensAndRepeatedRunsOnce) {
+  Input in("T");
+  const TokenView t = in.tokens.view();
+  const struct {
+    TokenStream out;
+    const char* listing;
+  } rows[] = {
+      // Up to three words and puncts, joint where the host's lexer joins them: to a punct
+      // right after, not across a space, and not at the end of the run.
+      {quoted("$T => a $T", {{"T", t}}), "input 1 x1\npunct = joint @0\npunct > @0\nident a @0\ninput 1 x1\n"},
+      {quoted("$T :: a::b", {{"T", t}}), "input 1 x1\ntext ::a::b\n"},
+      {quoted("$T =>; $T", {{"T", t}}), "input 1 x1\npunct = joint @0\npunct > joint @0\npunct ; @0\ninput 1 x1\n"},
+      {quoted("$T < = $T", {{"T", t}}), "input 1 x1\npunct < @0\npunct = @0\ninput 1 x1\n"},
+      // Anything the host lexes as more than words and puncts stays text.
+      {quoted("$T 'a $T r#u8 $T b'x' $T 1 $T ()", {{"T", t}}),
+       "input 1 x1\ntext 'a\ninput 1 x1\ntext r#u8\ninput 1 x1\ntext b'x'\ninput 1 x1\ntext 1\ninput 1 x1\ntext ()\n"},
+      // A run sent before is named by its slot, which its first record is tagged with.
+      {quoted("fn f() {} $T fn g() {} $T fn f() {} $T fn f() {}", {{"T", t}}),
+       "text fn f() {} =0\ninput 1 x1\ntext fn g() {}\ninput 1 x1\nagain 0\ninput 1 x1\nagain 0\n"},
+  };
+  for (const auto& row : rows) {
+    TokenStream out = row.out;
+    EXPECT_EQ(listing(wire::encode_output(out.code())), row.listing) << print(out);
+  }
+}
+
+// The host lexes text runs and makes records as they are, so records must be what its lexer
+// would have made of the run: the same tokens, joint to a punct right after and never at the end.
+TEST(Wire, TokenRecordsAreWhatTheLexerMakesOfTheRun) {
+  Input in("T");
+  for (const char* run : {"=>", "..=", "&&x", "a < b", "- >", "Self ::", "_ =", "x !", "<=", ". .", "a_1 b2"}) {
+    TokenStream out = quoted(std::string("$T ") + run + " $T", {{"T", in.tokens.view()}});
+    std::string lexed = "input 1 x1\n";
+    const TokenStream tokens = lex(run, nullptr).tokens;
+    const TokenView v = tokens.view();
+    for (std::size_t i = 0; i < v.size(); ++i) {
+      if (v[i].kind == TokenKind::Ident) {
+        lexed += "ident " + v[i].text + " @0\n";
+      } else {
+        lexed += std::string("punct ") + v[i].punct + (v[i].joint && i + 1 < v.size() ? " joint" : "") + " @0\n";
+      }
+    }
+    EXPECT_EQ(listing(wire::encode_output(out.code())), lexed + "input 1 x1\n") << run;
   }
 }
 
@@ -174,12 +224,12 @@ TEST(Wire, PunctJoinedToWhatWasLeftBehindStandsAlone) {
   Input in("a::=b");
   // `a::` as a window on the input: its second `:` is joined to the `=`, rustc's copy of it too.
   TokenStream out = quoted("$P x", {{"P", in.tokens.view().sub(0, 3)}});
-  EXPECT_EQ(listing(wire::encode_output(out.code())), "input 1 x2\npunct : @3\ntext x\n");
+  EXPECT_EQ(listing(wire::encode_output(out.code())), "input 1 x2\npunct : @3\nident x @0\n");
   EXPECT_TRUE(same_tokens(out, test::tokens_of("a:: x")));
   // The same cut by copy_without, which unjoins the `:` itself: what precedes it stays rustc's own
   // only as long as what follows each token is rustc's own too.
   TokenStream cut = quoted("$P x", {{"P", copy_without(in.tokens.view(), {{3, 5}})}});
-  EXPECT_EQ(listing(wire::encode_output(cut.code())), "input 1 x1\npunct : joint @2\npunct : @3\ntext x\n");
+  EXPECT_EQ(listing(wire::encode_output(cut.code())), "input 1 x1\npunct : joint @2\npunct : @3\nident x @0\n");
 }
 
 TEST(Ffi, MalformedAndRandomInputNeverEscapes) {

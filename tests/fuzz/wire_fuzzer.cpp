@@ -146,7 +146,13 @@ class OutputChecker {
     while (i_ < words_.size()) {
       const std::uint32_t kind = word();
       switch (kind & 0xff) {
-        case 0: check_text(part()); break;
+        case 0:
+          check_text(part());
+          if (kind >> 8 != 0 && !shared_.insert(kind >> 8).second) fail("two Text segments share a slot");
+          break;
+        case 7:
+          if (shared_.count(word() + 1) == 0) fail("Again segment names a slot no Text segment has filled");
+          break;
         case 1: check_input_run(); break;
         case 2: {
           word();
@@ -212,6 +218,7 @@ class OutputChecker {
   }
 
   const InputHandles& input_;
+  std::set<std::uint32_t> shared_;  ///< Tags (slot + 1) of the Text segments sent so far.
   std::vector<std::uint32_t> words_;
   std::string_view text_;
   std::size_t i_ = 0;

@@ -144,6 +144,8 @@ pub(super) fn decode(bytes: &[u8], table: &[Entry]) -> TokenStream {
     // reaches it without a `last_mut` and an `expect`.
     let mut level = stacks.level(Delimiter::None, Span::call_site());
     let mut outer: Vec<Level> = Vec::new();
+    // Texts the engine sends again: cloning a stream costs less than lexing its text once more.
+    let mut shared: Vec<Option<TokenStream>> = Vec::new();
     let mut i = 0;
     while i < words.len() {
         let kind = words[i];
@@ -151,6 +153,13 @@ pub(super) fn decode(bytes: &[u8], table: &[Entry]) -> TokenStream {
             0 => {
                 let tokens = TokenStream::from_str(text_at(text, words[i + 1], words[i + 2]))
                     .unwrap_or_else(|e| panic!("internal error: generated code does not lex: {e}"));
+                let slot = (kind >> 8) as usize;
+                if slot != 0 {
+                    if shared.len() < slot {
+                        shared.resize_with(slot, || None);
+                    }
+                    shared[slot - 1] = Some(tokens.clone());
+                }
                 stacks.push_stream(&level, tokens);
                 i += 3;
             }
@@ -206,6 +215,13 @@ pub(super) fn decode(bytes: &[u8], table: &[Entry]) -> TokenStream {
                 stacks.trees.push(TokenTree::Group(group));
                 level = parent;
                 i += 1;
+            }
+            7 => {
+                let Some(Some(tokens)) = shared.get(words[i + 1] as usize) else {
+                    panic!("internal error: engine repeated a text it did not send");
+                };
+                stacks.push_stream(&level, tokens.clone());
+                i += 2;
             }
             other => panic!("internal error: unknown engine output record {other}"),
         }
