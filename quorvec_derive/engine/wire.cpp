@@ -160,11 +160,26 @@ Vec<bool> pure_groups(const Vec<Mark>& marks) {
   return pure;
 }
 
-bool is_word_start(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
-bool is_word_byte(char c) { return is_word_start(c) || (c >= '0' && c <= '9'); }
-/// A punct the host's lexer joins to a punct right after it; `'` starts a lifetime or a char.
-bool is_joining_punct(char c) { return c != '\'' && is_punct_byte(static_cast<std::uint8_t>(c)); }
-bool is_space(char c) { return c == ' ' || c == '\n'; }
+/// What a byte of generated text can be, for the records written in place of short runs.
+enum ByteClass : std::uint8_t { kWordStart = 1, kWordByte = 2, kJoiningPunct = 4, kSpace = 8 };
+
+struct ByteClasses {
+  std::uint8_t of[256] = {};
+  constexpr ByteClasses() {
+    for (int c = 0; c < 256; ++c) {
+      const bool alpha = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+      if (alpha) of[c] |= kWordStart | kWordByte;
+      if (c >= '0' && c <= '9') of[c] |= kWordByte;
+      if (c == ' ' || c == '\n') of[c] |= kSpace;
+    }
+    // Joined by the host's lexer to a punct right after; `'` starts a lifetime or a char instead.
+    for (const char c : std::string_view("=<>!~+-*/%^&|@.,;:#$?")) of[static_cast<unsigned char>(c)] |= kJoiningPunct;
+  }
+};
+// A table rather than comparisons: at the level the engine is built, each would stay a call.
+constexpr ByteClasses kByteClasses;
+
+bool is(char c, ByteClass k) { return (kByteClasses.of[static_cast<unsigned char>(c)] & k) != 0; }
 
 /// Writes the code between marks. A run of at most three plain words and puncts goes as token
 /// records, which the host makes without its lexer and joins to the trees around them in one
@@ -175,8 +190,8 @@ class TextRuns {
   TextRuns(Writer& w, std::string_view text) : w_(w), text_(text) {}
   void until(std::size_t end) {
     std::size_t first = at_;
-    while (first < end && is_space(text_[first])) ++first;
-    while (end > first && is_space(text_[end - 1])) --end;
+    while (first < end && is(text_[first], kSpace)) ++first;
+    while (end > first && is(text_[end - 1], kSpace)) --end;
     at_ = end;
     const std::string_view run = text_.substr(first, end - first);
     if (run.empty() || (run.size() <= kMaxRecordBytes && as_records(run))) return;
@@ -218,28 +233,28 @@ class TextRuns {
       if (count == kMaxRecords) return false;
       const std::size_t start = i;
       const char c = run[i];
-      if (is_word_start(c)) {
-        while (++i < run.size() && is_word_byte(run[i])) {
+      if (is(c, kWordStart)) {
+        while (++i < run.size() && is(run[i], kWordByte)) {
         }
         // A raw identifier, or the prefix of a string or char literal.
         if (i < run.size() && (run[i] == '#' || run[i] == '"' || run[i] == '\'')) return false;
-      } else if (is_joining_punct(c) && !(c == '/' && i + 1 < run.size() && (run[i + 1] == '/' || run[i + 1] == '*'))) {
+      } else if (is(c, kJoiningPunct) && !(c == '/' && i + 1 < run.size() && (run[i + 1] == '/' || run[i + 1] == '*'))) {
         ++i;
       } else {
         return false;
       }
       tokens[count++] = run.substr(start, i - start);
-      while (i < run.size() && is_space(run[i])) ++i;
+      while (i < run.size() && is(run[i], kSpace)) ++i;
     }
     for (std::size_t k = 0; k < count; ++k) {
       const std::string_view t = tokens[k];
-      if (is_word_start(t[0])) {
+      if (is(t[0], kWordStart)) {
         w_.kind(2);
         w_.word(kCallSite);
         w_.span(t);
       } else {
         const char* next = t.data() + 1;
-        const bool joint = next < run.data() + run.size() && is_joining_punct(*next);
+        const bool joint = next < run.data() + run.size() && is(*next, kJoiningPunct);
         w_.kind(3 | static_cast<std::uint32_t>(static_cast<unsigned char>(t[0])) << 8 | (joint ? 1u << 16 : 0));
         w_.word(kCallSite);
       }
