@@ -187,9 +187,15 @@ TEST(Wire, RejectsTokenTextsThatAreNotOneToken) {
       {TokenKind::Literal, false, "-2.5", true},
       {TokenKind::Literal, false, "r#\"a\"b\"#", true},
       {TokenKind::Literal, false, "b'x'", true},
-      // rustc hands over texts it has normalized: a CR left in one is bare, CRLF or not.
+      // rustc hands over texts it has normalized: a CR left in one is bare, CRLF or not,
+      // unless a line continuation skips it (CR CR LF in the file, in the whitespace after `\`).
       {TokenKind::Literal, false, "r\"a\r\nb\"", false},
       {TokenKind::Literal, false, "\"a\rb\"", false},
+      {TokenKind::Literal, false, "\"a\r\nb\"", false},
+      {TokenKind::Literal, false, "\"a\\\r\nb\"", false},
+      {TokenKind::Literal, false, "\"\\\\\n\r\n\"", false},
+      {TokenKind::Literal, false, "\"\\\n\r\n\"", true},
+      {TokenKind::Literal, false, "b\"a\\\n \r\nb\"", true},
       {TokenKind::Literal, false, "\"a\" \"b\"", false},
       {TokenKind::Literal, false, "1 2", false},
       {TokenKind::Literal, false, "x", false},

@@ -42,9 +42,19 @@ bool is_one_token(std::string_view text, qv::TokenKind kind, bool raw) {
          r.tokens[0].text == text;
 }
 
+/// One literal token. Its text may keep a CRLF that a line continuation skips (rustc turns CR CR
+/// LF in a file into CR LF), which the lexer reads as a newline, as rustc does in a file.
+bool is_one_literal(std::string_view text) {
+  std::string file_text;
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) file_text += text[i];
+  qv::LexResult r = qv::lex(text, nullptr);
+  return r.ok && r.tokens.size() == 1 && r.tokens[0].kind == qv::TokenKind::Literal && r.tokens[0].text == file_text;
+}
+
 /// A `-` and a number literal, which rustc hands over as one literal and takes back as one.
 bool is_negative_literal(std::string_view text) {
-  return text.size() > 1 && text[0] == '-' && is_one_token(text.substr(1), qv::TokenKind::Literal, false);
+  return text.size() > 1 && text[0] == '-' && is_one_literal(text.substr(1));
 }
 
 /// The input trees by handle, as the bridge's table keeps them: a leaf takes one handle, a
@@ -98,8 +108,7 @@ void check_accepted_input(const std::uint8_t* p, std::size_t n, InputHandles& ha
         break;
       case 2: {
         const std::string_view literal = text(i + 4);
-        if (!is_one_token(literal, qv::TokenKind::Literal, false) && !is_negative_literal(literal))
-          fail("accepted a literal that is not one", literal);
+        if (!is_one_literal(literal) && !is_negative_literal(literal)) fail("accepted a literal that is not one", literal);
         leaf(u32(i));
         i += 8 + literal.size();
         break;
@@ -167,8 +176,7 @@ class OutputChecker {
         case 4: {
           word();
           const std::string_view text = part();
-          if (!is_one_token(text, qv::TokenKind::Literal, false) && !is_negative_literal(text))
-            fail("Literal segment is not one literal", text);
+          if (!is_one_literal(text) && !is_negative_literal(text)) fail("Literal segment is not one literal", text);
           break;
         }
         case 5:

@@ -258,6 +258,13 @@ class Lexer {
       : src_(source), map_(map), fixed_(fixed), offsets_(offsets) {}
 
   LexResult run();
+  /// Reads text that rustc has already newline-normalized, as its token texts are: a CR left in a
+  /// string is bare even before an LF, unless a line continuation skips it, and nothing is
+  /// normalized again.
+  Lexer& normalized() {
+    normalized_ = true;
+    return *this;
+  }
 
  private:
   struct OpenGroup {
@@ -348,6 +355,8 @@ class Lexer {
   void emit_doc_attribute(std::size_t at, DocStyle style, std::string_view body);
   /// Records the first error; always returns false.
   bool fail(std::size_t at, std::string message);
+  /// Whether the CR at i ends a line that rustc would normalize to LF.
+  bool crlf(std::size_t i, std::size_t end) const { return !normalized_ && i + 1 < end && src_[i + 1] == '\n'; }
 
   std::string_view src_;
   SourceMap* map_;
@@ -357,6 +366,7 @@ class Lexer {
   TokenStream out_;
   Vec<OpenGroup> open_;
   LineTracker tracker_;
+  bool normalized_ = false;
   bool failed_ = false;
   std::string error_message_;
   std::size_t error_offset_ = 0;
@@ -736,7 +746,8 @@ bool Lexer::check_string_body(std::size_t begin, std::size_t end, Quoted kind) {
   for (std::size_t i = begin; i < end;) {
     const auto b = static_cast<unsigned char>(src_[i]);
     if (b == '\\') {
-      const bool newline = src_[i + 1] == '\n' || (src_[i + 1] == '\r' && i + 2 < end && src_[i + 2] == '\n');
+      const bool newline =
+          src_[i + 1] == '\n' || (!normalized_ && src_[i + 1] == '\r' && i + 2 < end && src_[i + 2] == '\n');
       if (!newline) {
         if (!check_escape(i, end, kind)) return false;
         continue;
@@ -745,8 +756,7 @@ bool Lexer::check_string_body(std::size_t begin, std::size_t end, Quoted kind) {
       for (++i; i < end && (src_[i] == ' ' || src_[i] == '\t' || src_[i] == '\n' || src_[i] == '\r');) ++i;
       continue;
     }
-    if (b == '\r' && !(i + 1 < end && src_[i + 1] == '\n'))
-      return fail(i, "bare CR not allowed in string, use `\\r` instead");
+    if (b == '\r' && !crlf(i, end)) return fail(i, "bare CR not allowed in string, use `\\r` instead");
     if (b >= 0x80 && ascii_only(kind)) return fail(i, "non-ASCII character in byte string literal");
     if (b == 0 && kind == Quoted::CStr) return fail(i, kNulInCString);
     ++i;
@@ -757,8 +767,7 @@ bool Lexer::check_string_body(std::size_t begin, std::size_t end, Quoted kind) {
 bool Lexer::check_raw_body(std::size_t begin, std::size_t end, Quoted kind) {
   for (std::size_t i = begin; i < end; ++i) {
     const auto b = static_cast<unsigned char>(src_[i]);
-    if (b == '\r' && !(i + 1 < end && src_[i + 1] == '\n'))
-      return fail(i, "bare CR not allowed in raw string");
+    if (b == '\r' && !crlf(i, end)) return fail(i, "bare CR not allowed in raw string");
     if (b >= 0x80 && ascii_only(kind)) return fail(i, "non-ASCII character in raw byte string literal");
     if (b == 0 && kind == Quoted::CStr) return fail(i, kNulInCString);
   }
@@ -965,7 +974,7 @@ void Lexer::emit_punct(std::size_t at, char c, bool joint) {
 
 void Lexer::emit_literal(std::size_t at, std::string_view text) {
   const Pos pos = pos_of(at);
-  if (text.find('\r') == kNone) {
+  if (normalized_ || text.find('\r') == kNone) {
     out_.literal(text, pos);
   } else {
     out_.literal(without_crlf(text), pos);
@@ -1021,7 +1030,7 @@ bool is_literal(std::string_view text) {
     if (text.empty() || !is_digit(static_cast<unsigned char>(text[0]))) return false;
   }
   if (text.empty()) return false;
-  LexResult r = Lexer(text, nullptr, kCallSite, nullptr).run();
+  LexResult r = Lexer(text, nullptr, kCallSite, nullptr).normalized().run();
   return r.ok && r.tokens.size() == 1 && r.tokens[0].kind == TokenKind::Literal && r.tokens[0].text == text;
 }
 

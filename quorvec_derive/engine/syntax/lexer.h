@@ -48,8 +48,8 @@ LexResult lex(std::string_view source, SourceMap* map, Pos fixed = kCallSite,
 /// Whether name is the text of one identifier token (written `r#name` when raw).
 bool is_identifier(std::string_view name, bool raw);
 
-/// Whether text is the source of one literal token; a `-` may lead a number, as in
-/// the literals that macros make from negative values.
+/// Whether text is the source of one literal token as rustc hands it over, newlines already
+/// normalized; a `-` may lead a number, as in the literals that macros make from negative values.
 bool is_literal(std::string_view text);
 
 }  // namespace qv
