@@ -276,7 +276,7 @@ class TextRuns {
   }
 
   void grow() {
-    Vec<Earlier> old = static_cast<Vec<Earlier>&&>(table_);
+    Vec<Earlier> old = std::move(table_);
     table_ = Vec<Earlier>(old.empty() ? 64 : 2 * old.size(), Earlier{});
     const std::size_t mask = table_.size() - 1;
     for (const Earlier& e : old) {
