@@ -237,6 +237,19 @@ bool set_skip_flag(QuorVecAttrs& attrs, const Token& word, bool is_var) {
 
 std::string word_text(const Token& t) { return (t.raw ? "r#" : "") + t.text; }
 
+constexpr std::string_view kLoneQuote = "expected a lifetime name after `'`";
+
+/// A `'` before no name, which only another macro can hand over (before a name it prints as a
+/// lifetime, however it is spaced): the format is spliced into the companion's source text, where
+/// such a quote would start a character literal instead.
+const Token* lone_quote(const TokenStream& format) {
+  const TokenView v = format.view();
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    if (v[i].is_punct('\'') && !(i + 1 < v.size() && v[i + 1].kind == TokenKind::Ident)) return &v[i];
+  }
+  return nullptr;
+}
+
 }  // namespace
 }  // namespace helper_attrs
 
@@ -307,6 +320,7 @@ Result<QuorVecAttrs> extract_attributes_common(const Item& item, Vec<Attribute>&
     // An empty value has no token of its own to point at; the macro use stands in.
     Pos value_pos = value->empty() ? kCallSite : (*value)[0].pos;
     if (!is_var) return Error::at(unknown_derive_message(macro, kFormatKind, print(*value)), value_pos);
+    if (const Token* quote = lone_quote(*value)) return Error::at(std::string(kLoneQuote), quote->pos);
     out.format = std::move(*value);
   }
   if (!is_var && (out.derive_serialize || out.derive_deserialize))

@@ -5,6 +5,8 @@
 
 #include "support.h"
 #include "utils.h"
+#include "wire.h"
+#include "wire_input.h"
 
 namespace qv {
 namespace {
@@ -121,6 +123,36 @@ TEST(ExtractAttributesCommon, FlagsMessagesAndPositions) {
     }
     // Removed whatever the outcome, also from what is printed.
     EXPECT_EQ(shape(print_item(item)), shape_of("#[derive(Clone)] struct S { a: u8 }")) << row.attrs;
+  }
+}
+
+// Only another macro can hand over a quote that starts no lifetime; the format's tokens go into
+// the companion's source text, where it would start a character literal, so it is the user's error.
+TEST(ExtractAttributesCommon, AFormatQuoteBeforeNoNameIsAnErrorAtIt) {
+  SourceMap map;
+  const TokenStream source = test::tokens_of("#[quorvec::format(quorvec::vecs::Index32)]\nstruct S { a: u8 }", &map);
+  const struct {
+    std::size_t at;  // the token made a quote: the first `:` after `format(quorvec`, or the second
+    bool error;
+  } rows[] = {{8, true}, {9, false}};
+  for (const auto& row : rows) {
+    std::vector<Token> tokens(source.view().begin(), source.view().end());
+    tokens[row.at].kind = TokenKind::Punct;
+    tokens[row.at].punct = '\'';
+    const std::vector<std::uint8_t> wire = test::wire_input(TokenView{tokens.data(), tokens.size()});
+    std::optional<TokenStream> input = wire::decode_input(wire.data(), wire.size());
+    ASSERT_TRUE(input);
+    Result<Item> parsed = parse_item(std::move(*input));
+    ASSERT_TRUE(parsed);
+    Item& item = parsed.value();
+    Result<QuorVecAttrs> r = extract_attributes_common(item, item.attrs, item.pos(), kVar);
+    if (!row.error) {
+      EXPECT_TRUE(r) << row.at;
+      continue;
+    }
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().message, "expected a lifetime name after `'`");
+    EXPECT_EQ(test::where(map, r.error().start), "1:26");
   }
 }
 
