@@ -40,8 +40,9 @@ class Reader {
 };
 
 /// The characters rustc hands over as one Punct each.
+constexpr std::string_view kPuncts = "=<>!~+-*/%^&|@.,;:#$?'";
+
 bool is_punct_byte(std::uint8_t c) {
-  static constexpr std::string_view kPuncts = "=<>!~+-*/%^&|@.,;:#$?'";
   return kPuncts.find(static_cast<char>(c)) != std::string_view::npos;
 }
 
@@ -173,7 +174,8 @@ struct ByteClasses {
       if (c == ' ' || c == '\n') of[c] |= kSpace;
     }
     // Joined by the host's lexer to a punct right after; `'` starts a lifetime or a char instead.
-    for (const char c : std::string_view("=<>!~+-*/%^&|@.,;:#$?")) of[static_cast<unsigned char>(c)] |= kJoiningPunct;
+    for (const char c : kPuncts)
+      if (c != '\'') of[static_cast<unsigned char>(c)] |= kJoiningPunct;
   }
 };
 // A table rather than comparisons: at the level the engine is built, each would stay a call.
@@ -265,25 +267,27 @@ class TextRuns {
   /// The run's entry in an open-addressing table; a new entry has no record yet.
   Earlier& lookup(std::string_view run) {
     if (4 * (used_ + 1) > 3 * table_.size()) grow();
+    Earlier& e = table_[probe(run)];
+    if (e.record == kNone) {
+      e.run = run;
+      ++used_;
+    }
+    return e;
+  }
+
+  /// Where the run is in the table, or the empty entry where it goes.
+  std::size_t probe(std::string_view run) const {
     const std::size_t mask = table_.size() - 1;
     std::size_t i = hash(run) & mask;
     while (table_[i].record != kNone && !same_text(table_[i].run, run)) i = (i + 1) & mask;
-    if (table_[i].record == kNone) {
-      table_[i].run = run;
-      ++used_;
-    }
-    return table_[i];
+    return i;
   }
 
   void grow() {
     Vec<Earlier> old = std::move(table_);
     table_ = Vec<Earlier>(old.empty() ? 64 : 2 * old.size(), Earlier{});
-    const std::size_t mask = table_.size() - 1;
     for (const Earlier& e : old) {
-      if (e.record == kNone) continue;
-      std::size_t i = hash(e.run) & mask;
-      while (table_[i].record != kNone) i = (i + 1) & mask;
-      table_[i] = e;
+      if (e.record != kNone) table_[probe(e.run)] = e;
     }
   }
 

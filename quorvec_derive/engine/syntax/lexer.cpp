@@ -746,8 +746,7 @@ bool Lexer::check_string_body(std::size_t begin, std::size_t end, Quoted kind) {
   for (std::size_t i = begin; i < end;) {
     const auto b = static_cast<unsigned char>(src_[i]);
     if (b == '\\') {
-      const bool newline =
-          src_[i + 1] == '\n' || (!normalized_ && src_[i + 1] == '\r' && i + 2 < end && src_[i + 2] == '\n');
+      const bool newline = src_[i + 1] == '\n' || (src_[i + 1] == '\r' && crlf(i + 1, end));
       if (!newline) {
         if (!check_escape(i, end, kind)) return false;
         continue;
