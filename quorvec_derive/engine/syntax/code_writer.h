@@ -73,10 +73,11 @@ class CodeWriter {
   /// The space before a token of class c, if one is due; returns where the token starts.
   std::uint32_t space_for(const TokenClass& c);
   void splice(TokenStream& other, bool take_buffers);
-  /// Records that a token of class c was written at offset at.
-  void noted(const TokenClass& c, std::uint32_t at);
-  /// Keeps the stream's first two tokens, which are spaced again where it is appended.
-  void starts(const TokenClass& c, std::uint32_t at);
+  /// Records that a token of class c was written at [at, end).
+  void noted(const TokenClass& c, std::uint32_t at, std::uint32_t end);
+  /// Records that a token of class c was written at [at, end).
+  /// Keeps the stream's second token (the first is kept by noted); both are spaced again where it is appended.
+  void second_starts(const TokenClass& c, std::uint32_t at);
   /// Keeps track of open groups and of where top-level items end, for a token just written.
   void nest(const TokenClass& c);
   BakedPlacement baked_text(const BakedText& b, std::string_view text);

@@ -30,104 +30,95 @@ std::uint8_t TokenClass::word_bits(const Token& t) {
 }
 
 TokenClass TokenClass::of(const Token& t) {
-  TokenClass c;
-  c.kind = t.kind;
-  c.delim = t.delim;
-  c.punct = t.punct;
-  c.joint = t.joint;
-  if (t.kind == TokenKind::Ident) {
-    const std::uint8_t bits = word_bits(t);
-    c.keyword = (bits & kKeyword) != 0;
-    c.path_keyword = (bits & kPathKeyword) != 0;
-    c.hugs_groups = (bits & kHugsGroups) != 0;
-    c.const_or_mut = (bits & kConstOrMut) != 0;
-  }
-  return c;
+  return {t.kind, t.delim, t.punct, t.joint, t.kind == TokenKind::Ident ? word_bits(t) : std::uint8_t{0}};
 }
 
 namespace {
 
-bool is_macro_name(const TokenClass& t) { return t.kind == TokenKind::Ident && !t.keyword; }
+using C = TokenClass;
 
-bool is_plain_keyword(const TokenClass& t) { return t.keyword && !t.path_keyword; }
+bool is_macro_name(const TokenClass& t) { return t.only(C::kIdent | C::kKeyword, C::kIdent); }
+
+bool is_plain_keyword(const TokenClass& t) { return t.only(C::kKeyword | C::kPathKeyword, C::kKeyword); }
 
 /// `a < b` follows an operand that cannot take generics; anything else opens them.
-bool opens_generics(const TokenClass& prev) {
-  return prev.kind != TokenKind::Literal && prev.kind != TokenKind::Close;
-}
+bool opens_generics(const TokenClass& prev) { return !prev.any(C::kLiteral | C::kClose); }
 
 /// Whether a token after prev starts an operand, so that `*`, `-` or `!` there is unary.
 bool starts_operand(const TokenClass* prev) {
-  if (!prev || prev->kind == TokenKind::Open) return true;
-  if (prev->kind == TokenKind::Punct) return !prev->is_punct('?');
+  if (!prev || prev->any(C::kOpen)) return true;
+  if (prev->any(C::kPunct)) return !prev->any(C::kQuestion);
   return is_plain_keyword(*prev);
 }
 
 /// Keywords that a parenthesis or bracket keeps apart from (`let (a, b)`, `in [..]`), unlike calls.
-bool keyword_before_group(const TokenClass& a) { return is_plain_keyword(a) && !a.hugs_groups; }
+bool keyword_before_group(const TokenClass& a) {
+  return a.only(C::kKeyword | C::kPathKeyword | C::kHugsGroups, C::kKeyword);
+}
+
+/// An Open of parentheses or brackets.
+bool opens_non_brace(const TokenClass& t) { return t.only(C::kOpen | C::kBrace, C::kOpen); }
 
 /// Cases where dropping the space would change how the text lexes.
 bool must_separate(const TokenClass& a, const TokenClass& b) {
   if (a.is_word() && b.is_word()) return true;
   // A lifetime's `'` does not join what precedes it, so `<'a` keeps `<` alone.
-  if (a.kind == TokenKind::Punct && b.kind == TokenKind::Punct && !a.joint && !b.is_punct('\'')) return true;
-  if (a.is_punct('/') && (b.is_punct('/') || b.is_punct('*'))) return true;
-  if (a.is_word() && (b.is_punct('#') || b.is_punct('\''))) return true;
-  if (a.kind == TokenKind::Literal && b.is_punct('.')) return true;
+  if (a.only(C::kPunct | C::kJoint, C::kPunct) && b.only(C::kPunct | C::kQuote, C::kPunct)) return true;
+  if (a.any(C::kSlash) && b.any(C::kSlash | C::kStar)) return true;
+  if (a.is_word() && b.any(C::kHash | C::kQuote)) return true;
+  if (a.any(C::kLiteral) && b.any(C::kDot)) return true;
   return false;
 }
 
 /// `f(x)`, `a[i]`, `#[attr]`, `Vec<[u8]>` hug their parenthesis or bracket.
 bool opens_apart(const TokenClass& a) {
-  if (keyword_before_group(a) || (a.kind == TokenKind::Open && a.delim == Delim::Brace)) return true;
-  return !(a.kind == TokenKind::Ident || a.kind == TokenKind::Close || a.kind == TokenKind::Open ||
-           a.is_punct('>') || a.is_punct('<') || a.is_punct('&') || a.is_punct('*') || a.is_punct('#') ||
-           a.is_punct('!'));
+  if (keyword_before_group(a) || a.only(C::kOpen | C::kBrace, C::kOpen | C::kBrace)) return true;
+  return !a.any(C::kIdent | C::kClose | C::kOpen | C::kGt | C::kLt | C::kAmp | C::kStar | C::kHash | C::kBang);
 }
 
 }  // namespace
 
 bool Spacer::space_between(const TokenClass& a, const TokenClass& b) const {
   if (must_separate(a, b)) return true;
-  if (a.kind == TokenKind::Punct && a.joint) return false;  // a space would split the operator
+  if (a.only(C::kPunct | C::kJoint, C::kPunct | C::kJoint)) return false;  // a space would split the operator
   // A quote before a name is a lifetime however its spacing came in: `' a` would not lex.
-  if (a.is_punct('\'') && b.kind == TokenKind::Ident) return false;
-  if (b.is_punct('!') && !b.joint && is_macro_name(a)) return false;  // `name!(...)`, `macro_rules! m`
+  if (a.any(C::kQuote) && b.any(C::kIdent)) return false;
+  if (b.only(C::kBang | C::kJoint, C::kBang) && is_macro_name(a)) return false;  // `name!(...)`, `macro_rules! m`
   return looks_better_spaced(a, b);
 }
 
 void Spacer::note(const TokenClass& t, const TokenClass* prev) {
-  if (t.kind != TokenKind::Punct) {  // the common case: only puncts set any of the state
+  if (!t.any(C::kPunct)) {  // the common case: only puncts set any of the state
     after_path_sep_ = macro_bang_ = arrow_ = unary_ = false;
     return;
   }
-  after_path_sep_ = t.is_punct(':') && prev && prev->is_punct(':') && prev->joint;
-  macro_bang_ = t.is_punct('!') && !t.joint && prev && is_macro_name(*prev);
-  arrow_ = t.is_punct('>') && prev && prev->is_punct('-') && prev->joint;
-  unary_ = !macro_bang_ && (t.is_punct('*') || t.is_punct('-') || t.is_punct('!')) && starts_operand(prev);
-  if (t.is_punct('<')) {
+  after_path_sep_ = t.any(C::kColon) && prev && prev->only(C::kColon | C::kJoint, C::kColon | C::kJoint);
+  macro_bang_ = t.only(C::kBang | C::kJoint, C::kBang) && prev && is_macro_name(*prev);
+  arrow_ = t.any(C::kGt) && prev && prev->only(C::kMinus | C::kJoint, C::kMinus | C::kJoint);
+  unary_ = !macro_bang_ && t.any(C::kStar | C::kMinus | C::kBang) && starts_operand(prev);
+  if (t.any(C::kLt)) {
     generic_lt_ = prev && opens_generics(*prev);
     if (generic_lt_) ++angle_depth_;
-  } else if (t.is_punct('>') && angle_depth_ > 0 && !arrow_) {
+  } else if (t.any(C::kGt) && angle_depth_ > 0 && !arrow_) {
     --angle_depth_;
   }
 }
 
 bool Spacer::looks_better_spaced(const TokenClass& a, const TokenClass& b) const {
   if (after_path_sep_ || unary_) return false;
-  if (macro_bang_) return !(b.kind == TokenKind::Open && b.delim != Delim::Brace);
+  if (macro_bang_) return !opens_non_brace(b);
   if (arrow_) return true;
-  if (a.is_punct('*') && b.const_or_mut) return false;
-  if (b.is_punct(',') || b.is_punct(';') || b.is_punct('.') || b.is_punct('?')) return false;
-  if (a.is_punct('.') || a.is_punct('#') || a.is_punct('$') || a.is_punct('&')) return false;
-  if (b.is_punct(':')) return !(a.is_word() || a.is_punct('>') || a.kind == TokenKind::Close);
-  if (b.kind == TokenKind::Open && b.delim != Delim::Brace) return opens_apart(a);
-  if (a.is_punct('<') && generic_lt_) return false;
-  if (b.is_punct('<')) return !(a.kind == TokenKind::Ident || a.kind == TokenKind::Close);
-  if (b.is_punct('>') && angle_depth_ > 0) return false;
-  if (a.is_punct('!')) return b.kind == TokenKind::Open;
-  if (a.kind == TokenKind::Open) return a.delim == Delim::Brace && b.kind != TokenKind::Close;
-  if (b.kind == TokenKind::Close) return b.delim == Delim::Brace;
+  if (a.any(C::kStar) && b.any(C::kConstOrMut)) return false;
+  if (b.any(C::kComma | C::kSemi | C::kDot | C::kQuestion)) return false;
+  if (a.any(C::kDot | C::kHash | C::kDollar | C::kAmp)) return false;
+  if (b.any(C::kColon)) return !a.any(C::kWord | C::kGt | C::kClose);
+  if (opens_non_brace(b)) return opens_apart(a);
+  if (a.any(C::kLt) && generic_lt_) return false;
+  if (b.any(C::kLt)) return !a.any(C::kIdent | C::kClose);
+  if (b.any(C::kGt) && angle_depth_ > 0) return false;
+  if (a.any(C::kBang)) return b.any(C::kOpen);
+  if (a.any(C::kOpen)) return a.any(C::kBrace) && !b.any(C::kClose);
+  if (b.any(C::kClose)) return b.any(C::kBrace);
   return true;
 }
 
@@ -442,35 +433,40 @@ void CodeWriter::nest(const TokenClass& c) {
   if (ends_item && t_.w.depth == 0) t_.code.item_ends.push_back(size());
 }
 
-void CodeWriter::noted(const TokenClass& c, std::uint32_t at) {
-  t_.w.spacer.note(c, t_.w.has_last ? &t_.w.last : &kFragmentStart);
-  if (!t_.w.has_last) t_.w.first_angle = t_.w.spacer.angle_depth();
-  starts(c, at);
-  t_.w.last = c;
+void CodeWriter::noted(const TokenClass& c, std::uint32_t at, std::uint32_t end) {
+  stream_parts::Writing& w = t_.w;
+  if (w.has_second) {  // the usual case: how the text begins is known
+    w.spacer.note(c, &w.last);
+  } else if (w.has_last) {
+    w.spacer.note(c, &w.last);
+    second_starts(c, at);
+  } else {
+    w.spacer.note(c, &kFragmentStart);
+    w.first_angle = w.spacer.angle_depth();
+    w.first = c;
+    w.first_len = end;  // the first token starts the text
+    w.has_last = true;
+  }
+  w.last = c;
 }
 
-void CodeWriter::starts(const TokenClass& c, std::uint32_t at) {
-  if (!t_.w.has_last) {
-    t_.w.first = c;
-    t_.w.first_len = size();  // the first token starts the text and was just written
-    t_.w.has_last = true;
-  } else if (!t_.w.has_second) {
-    t_.w.has_second = true;
-    t_.w.second = c;
-    t_.w.second_begin = at;
-  }
+void CodeWriter::second_starts(const TokenClass& c, std::uint32_t at) {
+  if (t_.w.has_second) return;
+  t_.w.has_second = true;
+  t_.w.second = c;
+  t_.w.second_begin = at;
 }
 
 std::uint32_t CodeWriter::plain(const TokenClass& c, std::string_view text) {
   std::uint32_t at = space_for(c);
   t_.code.text += text;
-  noted(c, at);
+  noted(c, at, size());
   return at;
 }
 
 void CodeWriter::unjoin_last() {
   if (!t_.w.has_last || t_.w.last.kind != TokenKind::Punct) return;
-  t_.w.last.joint = false;
+  t_.w.last.unjoin();
   Vec<Mark>& marks = t_.code.marks;
   if (!marks.empty() && marks.back().kind == Mark::Kind::Punct && marks.back().offset + marks.back().len == size())
     marks.back().joint = false;
@@ -480,7 +476,7 @@ void CodeWriter::leaf(const Token& t, bool marked) {
   const TokenClass c = TokenClass::of(t);
   const std::uint32_t at = space_for(c);
   append_token_text(t_.code.text, t);
-  noted(c, at);
+  noted(c, at, size());
   nest(c);
   if (!marked) return;
   Mark m;
@@ -516,7 +512,7 @@ void CodeWriter::token(const Token& t) {
   m.offset = space_for(c);
   m.len = 1;
   append_token_text(t_.code.text, t);
-  noted(c, m.offset);
+  noted(c, m.offset, size());
   mark(m);
   nest(c);
 }
@@ -552,7 +548,7 @@ void CodeWriter::tokens(TokenView v) {
       const std::uint32_t at = space_for(c);
       if (k == i) start = at;
       append_token_text(t_.code.text, v[k]);
-      noted(c, at);
+      noted(c, at, size());
       nest(c);
     }
     const auto count = static_cast<std::uint32_t>(end - i);
@@ -593,19 +589,21 @@ void CodeWriter::splice(TokenStream& other, bool take_buffers) {
   std::uint32_t base = size();
   std::int64_t shift = 0;  // added to the offsets of other's text from its second token on
   std::uint32_t first_end = 0;
-  std::size_t used = 0;    // bytes of other's text written so far
+  std::size_t used = 0;    // bytes of other's text written (respaced) so far
   if (o.w.has_last) {
     // Its first two tokens are spaced again, after what precedes them here.
     base = space_for(o.w.first);
     first_end = o.w.first_len;
-    t_.code.text.append(c.text, 0, first_end);
-    used = first_end;
-    noted(o.w.first, base);
+    noted(o.w.first, base, base + first_end);
     if (o.w.has_second) {
-      if (t_.w.spacer.space_between(o.w.first, o.w.second)) t_.code.text += ' ';
-      shift = static_cast<std::int64_t>(size()) - (static_cast<std::int64_t>(base) + o.w.second_begin);
-      starts(o.w.second, size());
-      used = o.w.second_begin;
+      const bool space = t_.w.spacer.space_between(o.w.first, o.w.second);
+      if (o.w.second_begin - first_end != (space ? 1u : 0u)) {  // else the text goes in as it is
+        t_.code.text.append(c.text, 0, first_end);
+        if (space) t_.code.text += ' ';
+        shift = static_cast<std::int64_t>(size()) - (static_cast<std::int64_t>(base) + o.w.second_begin);
+        used = o.w.second_begin;
+      }
+      second_starts(o.w.second, static_cast<std::uint32_t>(base + o.w.second_begin + shift));
     }
   }
   auto at = [&](std::uint32_t x) {
@@ -654,17 +652,21 @@ BakedPlacement CodeWriter::baked_text(const BakedText& b, std::string_view text)
   p.start = space_for(b.first);
   p.first_len = b.first_len;
   std::string& out = t_.code.text;
-  out.append(text.data(), b.first_len);
-  noted(b.first, p.start);
-  if (!b.has_second) return p;  // the state noted is the one after the text
-  if (!b.second_depends_on_prev) {
+  noted(b.first, p.start, p.start + b.first_len);
+  if (!b.has_second) {  // the state noted is the one after the text
+    out.append(text.data(), b.first_len);
+    return p;
+  }
+  const bool space = b.second_depends_on_prev && t_.w.spacer.space_between(b.first, b.second);
+  if (!b.second_depends_on_prev || b.second_begin - b.first_len == (space ? 1u : 0u)) {
     // Spaced as it was printed; offsets stay as they were.
-    starts(b.second, p.start + b.second_begin);
-    out.append(text.data() + b.first_len, text.size() - b.first_len);
+    second_starts(b.second, p.start + b.second_begin);
+    out.append(text.data(), text.size());
   } else {
-    if (t_.w.spacer.space_between(b.first, b.second)) out += ' ';
+    out.append(text.data(), b.first_len);
+    if (space) out += ' ';
     p.shift = static_cast<std::int64_t>(size()) - static_cast<std::int64_t>(p.start + b.second_begin);
-    starts(b.second, size());
+    second_starts(b.second, size());
     out.append(text.data() + b.second_begin, text.size() - b.second_begin);
   }
   // The angle depth counts on from the first token as noted here, by what the rest of the text changes.

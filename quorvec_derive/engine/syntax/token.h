@@ -117,23 +117,73 @@ struct TokenView {
   TokenView inner(std::size_t i) const { return {first + i + 1, first[i].extent - 2}; }
 };
 
-/// What the spacing of printed tokens depends on: the kind, the character and a few word classes.
+/// What the spacing of printed tokens depends on: the kind, the character and a few word classes,
+/// kept as one set of traits so that spacing asks each question with one mask test.
 struct TokenClass {
+  // The traits. First the word bits of an identifier, which Token::word keeps (see word_bits):
+  // a strict or reserved keyword (not raw, `_` included); `self`, `Self`, `super`, `crate`;
+  // `fn`, `pub`, `_`, keywords written next to their group; `const`, `mut`, after `*` of a raw pointer.
+  static constexpr std::uint8_t kClassified = 1, kKeyword = 2, kPathKeyword = 4, kHugsGroups = 8, kConstOrMut = 16;
+  // The kinds, one bit each in TokenKind's order; an ident or literal is a word.
+  static constexpr int kKindShift = 5;
+  static constexpr std::uint32_t kIdent = 1u << 5, kPunct = 1u << 6, kLiteral = 1u << 7, kOpen = 1u << 8,
+                                 kClose = 1u << 9, kWord = kIdent | kLiteral;
+  static constexpr std::uint32_t kJoint = 1u << 10;  ///< As the token's joint.
+  static constexpr std::uint32_t kBrace = 1u << 11;  ///< An Open or Close of braces.
+  // The punct characters spacing tells apart.
+  static constexpr std::uint32_t kQuote = 1u << 12, kSlash = 1u << 13, kStar = 1u << 14, kHash = 1u << 15,
+                                 kDot = 1u << 16, kBang = 1u << 17, kComma = 1u << 18, kSemi = 1u << 19,
+                                 kQuestion = 1u << 20, kDollar = 1u << 21, kAmp = 1u << 22, kColon = 1u << 23,
+                                 kGt = 1u << 24, kLt = 1u << 25, kMinus = 1u << 26;
+
   TokenKind kind = TokenKind::Punct;
   Delim delim = Delim::None;
   char punct = 0;
-  bool joint = false;
-  bool keyword = false;       ///< A strict or reserved keyword (not raw), `_` included.
-  bool path_keyword = false;  ///< `self`, `Self`, `super`, `crate`.
-  bool hugs_groups = false;   ///< `fn`, `pub`, `_`: keywords written next to their group.
-  bool const_or_mut = false;  ///< `const`, `mut` (after `*` of a raw pointer).
+  std::uint32_t traits = kPunct;  ///< The bits above.
+
+  constexpr TokenClass() = default;
+  /// A token of kind k; word holds the word bits of an identifier.
+  constexpr TokenClass(TokenKind k, Delim d, char p = 0, bool joint = false, std::uint8_t word = 0)
+      : kind(k), delim(d), punct(p), traits(kind_bit(k) | word) {
+    if (joint) traits |= kJoint;
+    if (d == Delim::Brace && (k == TokenKind::Open || k == TokenKind::Close)) traits |= kBrace;
+    if (k == TokenKind::Punct) traits |= punct_bit(p);
+  }
 
   static TokenClass of(const Token& t);
-  /// The word bits of an identifier, computed once and kept in Token::word.
+  /// The word bits of a token (only kClassified but for identifiers), computed once and kept in Token::word.
   static std::uint8_t word_bits(const Token& t);
-  static constexpr std::uint8_t kClassified = 1, kKeyword = 2, kPathKeyword = 4, kHugsGroups = 8, kConstOrMut = 16;
+  /// Whether the token has any of the traits in mask.
+  constexpr bool any(std::uint32_t mask) const { return (traits & mask) != 0; }
+  /// Whether, of the traits in mask, it has exactly those in want.
+  constexpr bool only(std::uint32_t mask, std::uint32_t want) const { return (traits & mask) == want; }
+  constexpr bool joint() const { return any(kJoint); }
+  void unjoin() { traits &= ~kJoint; }
   bool is_punct(char c) const { return kind == TokenKind::Punct && punct == c; }
-  bool is_word() const { return kind == TokenKind::Ident || kind == TokenKind::Literal; }
+  bool is_word() const { return any(kWord); }
+
+ private:
+  static constexpr std::uint32_t kind_bit(TokenKind k) { return 1u << (kKindShift + static_cast<int>(k)); }
+  static constexpr std::uint32_t punct_bit(char c) {
+    switch (c) {
+      case '\'': return kQuote;
+      case '/': return kSlash;
+      case '*': return kStar;
+      case '#': return kHash;
+      case '.': return kDot;
+      case '!': return kBang;
+      case ',': return kComma;
+      case ';': return kSemi;
+      case '?': return kQuestion;
+      case '$': return kDollar;
+      case '&': return kAmp;
+      case ':': return kColon;
+      case '>': return kGt;
+      case '<': return kLt;
+      case '-': return kMinus;
+      default: return 0;
+    }
+  }
 };
 
 /// Spacing state carried along one printing pass: whether a space goes between two tokens.
