@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support.h"
@@ -138,6 +139,24 @@ TEST(TokenStream, StreamsOwnTheTextsOfTheirTokens) {
   lexed.reset();
   EXPECT_EQ(test::shape(copy), "alpha beta \"gamma\"");
   EXPECT_EQ(test::shape(appended), "alpha beta \"gamma\"");
+}
+
+TEST(TokenStream, StringLiteralsEscapeOnlyWhatCannotStandForItself) {
+  struct Case {
+    std::string_view value;
+    std::string_view literal;
+  };
+  const Case cases[] = {
+      {"", R"("")"},
+      {"plain text", R"("plain text")"},
+      {"a\"b", R"("a\"b")"},
+      {"\\", R"("\\")"},
+      {"line\nnext\r\tend", R"("line\nnext\r\tend")"},
+      {std::string_view("nul\0mid", 7), R"("nul\0mid")"},
+      {"\"\"", R"("\"\"")"},
+      {"\ntrailing\n", R"("\ntrailing\n")"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(quote_string(c.value), c.literal) << c.literal;
 }
 
 /// A stream of the fixture in either form: tokens as lexed, or written as code.

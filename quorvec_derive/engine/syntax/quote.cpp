@@ -184,7 +184,7 @@ void Template::mark_token(CodeWriter& w, const BakedPlacement& at, const TokenIn
 
 const Arg& Template::find_arg(std::initializer_list<Arg> args, std::string_view name) const {
   for (const Arg& a : args) {
-    if (same_text(a.name, name)) return a;
+    if (a.name.size() == name.size() && same_text(a.name, name)) return a;  // most differ in length
   }
   internal_stop("quote: no value for `$" + std::string(name) + "` in template `" + source_ + "`");
 }
@@ -200,11 +200,13 @@ void Template::expand_at(TokenStream& out, std::initializer_list<Arg> args, Pos 
   }
   w.reserve(bytes);
   if (holes_.size() > kMaxPlaceholders) internal_stop("quote: a template has more than 32 placeholders");
-  std::array<const Arg*, kMaxPlaceholders> arg_of{};
+  // Both filled only as far as they are read: clearing them costs more than the rest of a small expansion.
+  std::array<const Arg*, kMaxPlaceholders> arg_of;  // NOLINT: filled for each placeholder
   for (std::size_t h = 0; h < holes_.size(); ++h) arg_of[h] = &find_arg(args, holes_[h]);
   // Only needed when a group around placeholders is to be marked, and then only per placeholder.
-  std::array<std::uint32_t, kMaxPlaceholders + 1> marked_before{};
+  std::array<std::uint32_t, kMaxPlaceholders + 1> marked_before;  // NOLINT: filled where read
   if (!around_.empty()) {
+    marked_before[0] = 0;
     for (std::size_t h = 0; h < holes_.size(); ++h)
       marked_before[h + 1] = marked_before[h] + (has_marked_tokens(*arg_of[h]) ? 1 : 0);
   }

@@ -741,21 +741,36 @@ bool same_tokens(TokenView a, TokenView b) {
   return true;
 }
 
+namespace {
+
+/// The escape of a character in a string literal, or nullptr when it stands for itself.
+const char* escape_of(char c) {
+  switch (c) {
+    case '"': return "\\\"";
+    case '\\': return "\\\\";
+    case '\n': return "\\n";
+    case '\r': return "\\r";
+    case '\t': return "\\t";
+    case '\0': return "\\0";
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
 std::string quote_string(std::string_view value) {
   std::string out;
   out.reserve(value.size() + 2);
   out += '"';
-  for (char c : value) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\0': out += "\\0"; break;
-      default: out += c;
-    }
+  std::size_t plain = 0;  // start of the run of characters that stand for themselves
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    const char* escape = escape_of(value[i]);
+    if (escape == nullptr) continue;
+    out.append(value.data() + plain, i - plain);
+    out.append(escape, 2);
+    plain = i + 1;
   }
+  out.append(value.data() + plain, value.size() - plain);
   out += '"';
   return out;
 }
