@@ -39,7 +39,7 @@ struct BakedPlacement {
 };
 
 /// What a fragment of code is spaced as if written after: an opening parenthesis.
-inline constexpr TokenClass kFragmentStart{TokenKind::Open, Delim::Paren};
+inline constexpr TokenClass kFragmentStart{TokenKind::Open, Delim::Paren, 0, TokenClass::kOpen};
 
 /// Appends generated code to a stream, which becomes (or stays) a text stream.
 class CodeWriter {

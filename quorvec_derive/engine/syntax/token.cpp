@@ -29,8 +29,39 @@ std::uint8_t TokenClass::word_bits(const Token& t) {
   return bits;
 }
 
+namespace {
+
+/// The trait of each punct character that spacing tells apart, by character.
+struct PunctTraits {
+  std::uint32_t of[256] = {};
+
+  constexpr PunctTraits() {
+    constexpr std::pair<char, std::uint32_t> kChars[] = {
+        {'\'', TokenClass::kQuote}, {'/', TokenClass::kSlash}, {'*', TokenClass::kStar},  {'#', TokenClass::kHash},
+        {'.', TokenClass::kDot},    {'!', TokenClass::kBang},  {',', TokenClass::kComma}, {';', TokenClass::kSemi},
+        {'?', TokenClass::kQuestion}, {'$', TokenClass::kDollar}, {'&', TokenClass::kAmp}, {':', TokenClass::kColon},
+        {'>', TokenClass::kGt},     {'<', TokenClass::kLt},    {'-', TokenClass::kMinus},
+    };
+    for (const auto& [c, trait] : kChars) of[static_cast<unsigned char>(c)] = trait;
+  }
+};
+
+constexpr PunctTraits kPunctTraits;
+
+}  // namespace
+
 TokenClass TokenClass::of(const Token& t) {
-  return {t.kind, t.delim, t.punct, t.joint, t.kind == TokenKind::Ident ? word_bits(t) : std::uint8_t{0}};
+  TokenClass c{t.kind, t.delim, t.punct, kind_bit(t.kind) | (t.joint ? kJoint : 0u)};
+  switch (t.kind) {
+    case TokenKind::Ident: c.traits |= t.word != 0 ? t.word : word_bits(t); break;
+    case TokenKind::Punct: c.traits |= kPunctTraits.of[static_cast<unsigned char>(t.punct)]; break;
+    case TokenKind::Literal: break;
+    case TokenKind::Open:
+    case TokenKind::Close:
+      if (t.delim == Delim::Brace) c.traits |= kBrace;
+      break;
+  }
+  return c;
 }
 
 namespace {

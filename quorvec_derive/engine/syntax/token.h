@@ -141,15 +141,6 @@ struct TokenClass {
   char punct = 0;
   std::uint32_t traits = kPunct;  ///< The bits above.
 
-  constexpr TokenClass() = default;
-  /// A token of kind k; word holds the word bits of an identifier.
-  constexpr TokenClass(TokenKind k, Delim d, char p = 0, bool joint = false, std::uint8_t word = 0)
-      : kind(k), delim(d), punct(p), traits(kind_bit(k) | word) {
-    if (joint) traits |= kJoint;
-    if (d == Delim::Brace && (k == TokenKind::Open || k == TokenKind::Close)) traits |= kBrace;
-    if (k == TokenKind::Punct) traits |= punct_bit(p);
-  }
-
   static TokenClass of(const Token& t);
   /// The word bits of a token (only kClassified but for identifiers), computed once and kept in Token::word.
   static std::uint8_t word_bits(const Token& t);
@@ -164,26 +155,6 @@ struct TokenClass {
 
  private:
   static constexpr std::uint32_t kind_bit(TokenKind k) { return 1u << (kKindShift + static_cast<int>(k)); }
-  static constexpr std::uint32_t punct_bit(char c) {
-    switch (c) {
-      case '\'': return kQuote;
-      case '/': return kSlash;
-      case '*': return kStar;
-      case '#': return kHash;
-      case '.': return kDot;
-      case '!': return kBang;
-      case ',': return kComma;
-      case ';': return kSemi;
-      case '?': return kQuestion;
-      case '$': return kDollar;
-      case '&': return kAmp;
-      case ':': return kColon;
-      case '>': return kGt;
-      case '<': return kLt;
-      case '-': return kMinus;
-      default: return 0;
-    }
-  }
 };
 
 /// Spacing state carried along one printing pass: whether a space goes between two tokens.
