@@ -655,7 +655,7 @@ void CodeWriter::splice(TokenStream& other, bool take_buffers) {
       t_.code.marks.push_back(m);
     }
   }
-  t_.code.errors.insert(t_.code.errors.end(), c.errors.begin(), c.errors.end());
+  if (!c.errors.empty()) t_.code.errors.insert(t_.code.errors.end(), c.errors.begin(), c.errors.end());
   if (at_top) {
     for (std::uint32_t e : c.item_ends) t_.code.item_ends.push_back(at(e - 1) + 1);
   }
