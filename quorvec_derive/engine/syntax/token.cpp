@@ -118,11 +118,7 @@ bool Spacer::space_between(const TokenClass& a, const TokenClass& b) const {
   return looks_better_spaced(a, b);
 }
 
-void Spacer::note(const TokenClass& t, const TokenClass* prev) {
-  if (!t.any(C::kPunct)) {  // the common case: only puncts set any of the state
-    after_path_sep_ = macro_bang_ = arrow_ = unary_ = false;
-    return;
-  }
+void Spacer::note_punct(const TokenClass& t, const TokenClass* prev) {
   after_path_sep_ = t.any(C::kColon) && prev && prev->only(C::kColon | C::kJoint, C::kColon | C::kJoint);
   macro_bang_ = t.only(C::kBang | C::kJoint, C::kBang) && prev && is_macro_name(*prev);
   arrow_ = t.any(C::kGt) && prev && prev->only(C::kMinus | C::kJoint, C::kMinus | C::kJoint);

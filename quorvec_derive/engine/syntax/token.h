@@ -163,12 +163,16 @@ class Spacer {
   /// Whether a space separates a and b, given what came before.
   bool space_between(const TokenClass& a, const TokenClass& b) const;
   /// Records that t was printed after prev (nullptr at the start).
-  void note(const TokenClass& t, const TokenClass* prev);
+  void note(const TokenClass& t, const TokenClass* prev) {
+    if (t.any(TokenClass::kPunct)) return note_punct(t, prev);
+    after_path_sep_ = macro_bang_ = arrow_ = unary_ = false;  // the common case: only puncts set any of the state
+  }
   int angle_depth() const { return angle_depth_; }
   void set_angle_depth(int depth) { angle_depth_ = depth < 0 ? 0 : depth; }
 
  private:
   bool looks_better_spaced(const TokenClass& a, const TokenClass& b) const;
+  void note_punct(const TokenClass& t, const TokenClass* prev);
 
   int angle_depth_ = 0;
   bool generic_lt_ = false;
