@@ -68,12 +68,14 @@ namespace {
 
 using C = TokenClass;
 
-bool is_macro_name(const TokenClass& t) { return t.only(C::kIdent | C::kKeyword, C::kIdent); }
+// The small questions below are inline: at -Og, where the engine is built, only inline calls are.
 
-bool is_plain_keyword(const TokenClass& t) { return t.only(C::kKeyword | C::kPathKeyword, C::kKeyword); }
+inline bool is_macro_name(const TokenClass& t) { return t.only(C::kIdent | C::kKeyword, C::kIdent); }
+
+inline bool is_plain_keyword(const TokenClass& t) { return t.only(C::kKeyword | C::kPathKeyword, C::kKeyword); }
 
 /// `a < b` follows an operand that cannot take generics; anything else opens them.
-bool opens_generics(const TokenClass& prev) { return !prev.any(C::kLiteral | C::kClose); }
+inline bool opens_generics(const TokenClass& prev) { return !prev.any(C::kLiteral | C::kClose); }
 
 /// Whether a token after prev starts an operand, so that `*`, `-` or `!` there is unary.
 bool starts_operand(const TokenClass* prev) {
@@ -83,12 +85,12 @@ bool starts_operand(const TokenClass* prev) {
 }
 
 /// Keywords that a parenthesis or bracket keeps apart from (`let (a, b)`, `in [..]`), unlike calls.
-bool keyword_before_group(const TokenClass& a) {
+inline bool keyword_before_group(const TokenClass& a) {
   return a.only(C::kKeyword | C::kPathKeyword | C::kHugsGroups, C::kKeyword);
 }
 
 /// An Open of parentheses or brackets.
-bool opens_non_brace(const TokenClass& t) { return t.only(C::kOpen | C::kBrace, C::kOpen); }
+inline bool opens_non_brace(const TokenClass& t) { return t.only(C::kOpen | C::kBrace, C::kOpen); }
 
 /// Cases where dropping the space would change how the text lexes.
 bool must_separate(const TokenClass& a, const TokenClass& b) {
@@ -102,7 +104,7 @@ bool must_separate(const TokenClass& a, const TokenClass& b) {
 }
 
 /// `f(x)`, `a[i]`, `#[attr]`, `Vec<[u8]>` hug their parenthesis or bracket.
-bool opens_apart(const TokenClass& a) {
+inline bool opens_apart(const TokenClass& a) {
   if (keyword_before_group(a) || a.only(C::kOpen | C::kBrace, C::kOpen | C::kBrace)) return true;
   return !a.any(C::kIdent | C::kClose | C::kOpen | C::kGt | C::kLt | C::kAmp | C::kStar | C::kHash | C::kBang);
 }
