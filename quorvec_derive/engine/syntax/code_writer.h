@@ -11,8 +11,8 @@ namespace qv {
 
 /// How text that was printed once and is written many times, such as a piece of a
 /// template, begins and ends: its first two tokens are spaced again against what
-/// precedes them. `item_ends` given with it are the offsets just past the tokens
-/// that end a top-level item when the text starts at top level.
+/// precedes them. The ends of top-level items it holds (offsets just past the tokens
+/// that end them) are kept with it, and count where the text starts at top level.
 struct BakedText {
   TokenClass first;
   std::uint32_t first_len = 0;     ///< Bytes of the first token's text.
@@ -54,9 +54,10 @@ class CodeWriter {
   void code(const TokenStream& other);
   /// The same, with other's text taken over when that saves copying it; other is left unusable.
   void take(TokenStream& other);
-  /// Baked text; group_base is the number of groups open where the text it belongs to began.
-  BakedPlacement baked(const BakedText& b, std::string_view text, std::span<const std::uint32_t> item_ends,
-                        int group_base);
+  /// Baked text.
+  BakedPlacement baked(const BakedText& b, std::string_view text);
+  /// Records the ends of top-level items that baked text written at p holds.
+  void items_end(const BakedPlacement& p, std::span<const std::uint32_t> item_ends);
 
   /// A token written without a mark; returns the offset of its text.
   std::uint32_t plain(const TokenClass& c, std::string_view text);
@@ -80,7 +81,6 @@ class CodeWriter {
   void second_starts(const TokenClass& c, std::uint32_t at);
   /// Keeps track of open groups and of where top-level items end, for a token just written.
   void nest(const TokenClass& c);
-  BakedPlacement baked_text(const BakedText& b, std::string_view text);
   void leaf(const Token& t, bool marked);
   /// Whether the subtree at i is unmodified input that rustc can get back as it came.
   static bool pristine(TokenView v, std::size_t i);

@@ -156,8 +156,10 @@ void Template::write_piece(CodeWriter& w, const Piece& piece, int group_base, Po
                            const std::array<std::uint32_t, kMaxPlaceholders + 1>& marked_before) const {
   if (piece.tokens_begin == piece.tokens_end) return;
   const std::string_view text(text_.data() + piece.begin, piece.end - piece.begin);
-  const std::span<const std::uint32_t> ends(item_ends_.data() + piece.ends_begin, piece.ends_end - piece.ends_begin);
-  const BakedPlacement at = w.baked(piece.baked, text, ends, group_base);
+  const BakedPlacement at = w.baked(piece.baked, text);
+  // Item ends count where the template's text starts at top level.
+  if (group_base == 0 && piece.ends_begin != piece.ends_end)
+    w.items_end(at, {item_ends_.data() + piece.ends_begin, piece.ends_end - piece.ends_begin});
   // Call-site tokens need no mark, except the delimiters around placeholders that turned out
   // to hold tokens with marks of their own (marked_before[h]: how many placeholders before h do).
   if (pos == kCallSite) {

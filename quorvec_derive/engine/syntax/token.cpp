@@ -666,17 +666,12 @@ void CodeWriter::splice(TokenStream& other, bool take_buffers) {
   t_.w.last = o.w.last;
 }
 
-BakedPlacement CodeWriter::baked(const BakedText& b, std::string_view text, std::span<const std::uint32_t> item_ends,
-                                 int group_base) {
-  const BakedPlacement p = baked_text(b, text);
-  if (group_base == 0) {
-    for (std::uint32_t e : item_ends) t_.code.item_ends.push_back(p.at(e - 1) + 1);
-  }
-  t_.w.depth += b.group_depth;
-  return p;
+void CodeWriter::items_end(const BakedPlacement& p, std::span<const std::uint32_t> item_ends) {
+  for (std::uint32_t e : item_ends) t_.code.item_ends.push_back(p.at(e - 1) + 1);
 }
 
-BakedPlacement CodeWriter::baked_text(const BakedText& b, std::string_view text) {
+BakedPlacement CodeWriter::baked(const BakedText& b, std::string_view text) {
+  t_.w.depth += b.group_depth;
   BakedPlacement p;
   p.start = space_for(b.first);
   p.first_len = b.first_len;
