@@ -635,28 +635,23 @@ void CodeWriter::splice(TokenStream& other, bool take_buffers) {
       second_starts(o.w.second, static_cast<std::uint32_t>(base + o.w.second_begin + shift));
     }
   }
-  auto at = [&](std::uint32_t x) {
-    return static_cast<std::uint32_t>(x < first_end ? base + x : static_cast<std::int64_t>(base) + x + shift);
-  };
+  const BakedPlacement p{base, first_end, shift};
   const bool at_top = t_.w.depth == 0;
+  Vec<Mark>& marks = t_.code.marks;
   if (take_buffers) {
     c.text.replace(0, used, t_.code.text);
     t_.code.text = std::move(c.text);
-    for (Mark& m : c.marks) m.offset = at(m.offset);
-    c.marks.insert(c.marks.begin(), t_.code.marks.begin(), t_.code.marks.end());
-    t_.code.marks = std::move(c.marks);
+    for (Mark& m : c.marks) m.offset = p.at(m.offset);
+    c.marks.insert(c.marks.begin(), marks.begin(), marks.end());
+    marks = std::move(c.marks);
   } else {
     t_.code.text.append(c.text, used, std::string::npos);
-    t_.code.marks.reserve(t_.code.marks.size() + c.marks.size());
-    for (Mark m : c.marks) {
-      m.offset = at(m.offset);
-      t_.code.marks.push_back(m);
-    }
+    const std::size_t from = marks.size();
+    marks.insert(marks.end(), c.marks.begin(), c.marks.end());
+    for (std::size_t k = from; k < marks.size(); ++k) marks[k].offset = p.at(marks[k].offset);
   }
   if (!c.errors.empty()) t_.code.errors.insert(t_.code.errors.end(), c.errors.begin(), c.errors.end());
-  if (at_top) {
-    for (std::uint32_t e : c.item_ends) t_.code.item_ends.push_back(at(e - 1) + 1);
-  }
+  if (at_top && !c.item_ends.empty()) items_end(p, {c.item_ends.data(), c.item_ends.size()});
   t_.w.depth += o.w.depth;
   if (!o.w.has_second) return;  // one token: the state noted above is the right one
   // Its angle depth counts on from its first token as noted here.
