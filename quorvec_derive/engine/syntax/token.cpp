@@ -94,9 +94,9 @@ inline bool opens_non_brace(const TokenClass& t) { return t.only(C::kOpen | C::k
 
 /// Cases where dropping the space would change how the text lexes.
 bool must_separate(const TokenClass& a, const TokenClass& b) {
-  if (a.is_word() && b.is_word()) return true;
+  if (!b.any(C::kPunct)) return a.is_word() && b.is_word();  // the rest are about a punct that follows
   // A lifetime's `'` does not join what precedes it, so `<'a` keeps `<` alone.
-  if (a.only(C::kPunct | C::kJoint, C::kPunct) && b.only(C::kPunct | C::kQuote, C::kPunct)) return true;
+  if (a.only(C::kPunct | C::kJoint, C::kPunct) && !b.any(C::kQuote)) return true;
   if (a.any(C::kSlash) && b.any(C::kSlash | C::kStar)) return true;
   if (a.is_word() && b.any(C::kHash | C::kQuote)) return true;
   if (a.any(C::kLiteral) && b.any(C::kDot)) return true;
