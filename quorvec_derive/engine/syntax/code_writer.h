@@ -76,7 +76,6 @@ class CodeWriter {
   void splice(TokenStream& other, bool take_buffers);
   /// Records that a token of class c was written at [at, end).
   void noted(const TokenClass& c, std::uint32_t at, std::uint32_t end);
-  /// Records that a token of class c was written at [at, end).
   /// Keeps the stream's second token (the first is kept by noted); both are spaced again where it is appended.
   void second_starts(const TokenClass& c, std::uint32_t at);
   /// Keeps track of open groups and of where top-level items end, for a token just written.

@@ -48,6 +48,10 @@ struct PunctTraits {
 
 constexpr PunctTraits kPunctTraits;
 
+static_assert(TokenClass::kClose == TokenClass::kIdent << static_cast<int>(TokenKind::Close) &&
+                  TokenClass::kLiteral == TokenClass::kIdent << static_cast<int>(TokenKind::Literal),
+              "a kind's trait is its bit in TokenKind's order");
+
 }  // namespace
 
 TokenClass TokenClass::of(const Token& t) {

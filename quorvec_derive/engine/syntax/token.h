@@ -126,8 +126,8 @@ struct TokenClass {
   static constexpr std::uint8_t kClassified = 1, kKeyword = 2, kPathKeyword = 4, kHugsGroups = 8, kConstOrMut = 16;
   // The kinds, one bit each in TokenKind's order; an ident or literal is a word.
   static constexpr int kKindShift = 5;
-  static constexpr std::uint32_t kIdent = 1u << 5, kPunct = 1u << 6, kLiteral = 1u << 7, kOpen = 1u << 8,
-                                 kClose = 1u << 9, kWord = kIdent | kLiteral;
+  static constexpr std::uint32_t kIdent = 1u << kKindShift, kPunct = kIdent << 1, kLiteral = kIdent << 2,
+                                 kOpen = kIdent << 3, kClose = kIdent << 4, kWord = kIdent | kLiteral;
   static constexpr std::uint32_t kJoint = 1u << 10;  ///< As the token's joint.
   static constexpr std::uint32_t kBrace = 1u << 11;  ///< An Open or Close of braces.
   // The punct characters spacing tells apart.
@@ -142,13 +142,12 @@ struct TokenClass {
   std::uint32_t traits = kPunct;  ///< The bits above.
 
   static TokenClass of(const Token& t);
-  /// The word bits of a token (only kClassified but for identifiers), computed once and kept in Token::word.
+  /// The word bits of a token, computed once and kept in Token::word; only identifiers have more than kClassified.
   static std::uint8_t word_bits(const Token& t);
   /// Whether the token has any of the traits in mask.
   constexpr bool any(std::uint32_t mask) const { return (traits & mask) != 0; }
   /// Whether, of the traits in mask, it has exactly those in want.
   constexpr bool only(std::uint32_t mask, std::uint32_t want) const { return (traits & mask) == want; }
-  constexpr bool joint() const { return any(kJoint); }
   void unjoin() { traits &= ~kJoint; }
   bool is_punct(char c) const { return kind == TokenKind::Punct && punct == c; }
   bool is_word() const { return any(kWord); }
