@@ -207,7 +207,7 @@ std::pair<TokenStream, TokenStream> UnsizedField::encodeable_tokens() const {
   return {kind.encodeable_ty(), kind.encodeable_value(value)};
 }
 
-TokenStream UnsizedField::encode_func(std::string_view method, TokenView extra) const {
+TokenStream UnsizedField::encode_func(std::string_view method, const TokenStream& extra) const {
   auto [encodeable_ty, encodeable_value] = encodeable_tokens();
   return quoted("<$E as quorvec::ule::EncodeAsVarULE<$VT>>::$method($V, $extra)"_rust,
                 {{"E", encodeable_ty},
@@ -312,7 +312,7 @@ TokenStream UnsizedFields::field_lengths() const {
   return join_all(lengths, ",");
 }
 
-UnsizedFields::Encoder UnsizedFields::encoder(TokenView out) const {
+UnsizedFields::Encoder UnsizedFields::encoder(const TokenStream& out) const {
   if (!multi()) {
     const UnsizedField& f = fields_[0];
     return {f.encode_func("encode_var_ule_len", {}), f.encode_func("encode_var_ule_write", out)};
@@ -347,7 +347,7 @@ TokenStream write_sized_field(const Template& copy, const FieldInfo& f, const To
 }  // namespace
 
 TokenStream make_encode_impl(const Vec<FieldInfo>& sized, const UnsizedFields& unsized, TokenView strukt,
-                             TokenView companion, TokenView lifetime_params) {
+                             TokenView companion, const TokenStream& lifetime_params) {
   const Template& copy =
       "#[allow(clippy::indexing_slicing)]"
       "let out = &mut dst[$PREV..$PREV + $SIZE];"

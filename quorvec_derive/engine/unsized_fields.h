@@ -72,7 +72,7 @@ struct UnsizedField {
   /// `self.⟨accessor⟩` as (encodeable type, encodeable value).
   std::pair<TokenStream, TokenStream> encodeable_tokens() const;
   /// `<E as quorvec::ule::EncodeAsVarULE<VT>>::⟨method⟩(V, ⟨extra⟩)`.
-  TokenStream encode_func(std::string_view method, TokenView extra) const;
+  TokenStream encode_func(std::string_view method, const TokenStream& extra) const;
   std::string debug() const;
 };
 
@@ -107,7 +107,7 @@ class UnsizedFields {
     TokenStream len;    ///< The encoded length of all unsized data.
     TokenStream write;  ///< Statements writing all unsized data into the byte slice `out`.
   };
-  Encoder encoder(TokenView out) const;
+  Encoder encoder(const TokenStream& out) const;
 
  private:
   UnsizedFields(Vec<UnsizedField> fields, TokenStream format)
@@ -126,6 +126,6 @@ class UnsizedFields {
 /// The two `EncodeAsVarULE<⟨companion⟩>` implementations, for the struct and for
 /// a reference to it; `lifetime_params` is `<'a>` or empty.
 TokenStream make_encode_impl(const Vec<FieldInfo>& sized, const UnsizedFields& unsized, TokenView strukt,
-                             TokenView companion, TokenView lifetime_params);
+                             TokenView companion, const TokenStream& lifetime_params);
 
 }  // namespace qv

@@ -16,7 +16,7 @@ namespace qv::varule {
 namespace {
 
 /// `const ⟨SizeConst⟩: usize = 0 + size_of::<T1>() + ...;`
-TokenStream prefix_size_constant(TokenView size_const, const Vec<FieldInfo>& prefix) {
+TokenStream prefix_size_constant(const TokenStream& size_const, const Vec<FieldInfo>& prefix) {
   const Template& size_of = "+ ::core::mem::size_of::<$T>()"_rust;
   TokenStream sum;
   for (const FieldInfo& f : prefix) size_of.expand(sum, {{"T", f.type_tokens()}});
