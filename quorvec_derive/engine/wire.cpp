@@ -10,25 +10,24 @@
 namespace qv::wire {
 namespace {
 
+/// Reads records whose fixed part the caller has checked is there: one check per record
+/// rather than per field, which unoptimised cost more than the reads.
 class Reader {
  public:
   Reader(const std::uint8_t* data, std::size_t len) : p_(data), end_(data + len) {}
   bool done() const { return p_ == end_; }
-  bool u8(std::uint8_t& v) {
-    if (p_ == end_) return false;
-    v = *p_++;
-    return true;
-  }
-  bool u32(std::uint32_t& v) {
-    if (end_ - p_ < 4) return false;
-    v = static_cast<std::uint32_t>(p_[0]) | static_cast<std::uint32_t>(p_[1]) << 8 |
-        static_cast<std::uint32_t>(p_[2]) << 16 | static_cast<std::uint32_t>(p_[3]) << 24;
+  bool has(std::size_t n) const { return static_cast<std::size_t>(end_ - p_) >= n; }
+  std::uint8_t u8() { return *p_++; }
+  std::uint32_t u32() {
+    const std::uint32_t v = static_cast<std::uint32_t>(p_[0]) | static_cast<std::uint32_t>(p_[1]) << 8 |
+                            static_cast<std::uint32_t>(p_[2]) << 16 | static_cast<std::uint32_t>(p_[3]) << 24;
     p_ += 4;
-    return true;
+    return v;
   }
-  bool bytes(TokenText& s) {
-    std::uint32_t n = 0;
-    if (!u32(n) || static_cast<std::size_t>(end_ - p_) < n) return false;
+  /// A u32 length and that many bytes, if the bytes are all there.
+  bool text(TokenText& s) {
+    const std::uint32_t n = u32();
+    if (!has(n)) return false;
     s = TokenText(reinterpret_cast<const char*>(p_), n);
     p_ += n;
     return true;
@@ -83,28 +82,35 @@ bool is_decimal_digits(std::string_view s) {
 // Token texts are checked here: the engine prints them into source text for rustc, where
 // an identifier `a b` would turn into two tokens.
 bool read_token(Reader& r, std::uint8_t kind, Token& t) {
-  std::uint8_t b = 0;
   switch (kind) {
     case 0:
       t.kind = TokenKind::Ident;
-      if (!r.u8(b) || !r.u32(t.pos) || !r.bytes(t.text)) return false;
-      t.raw = b != 0;
+      if (!r.has(9)) return false;
+      t.raw = r.u8() != 0;
+      t.pos = r.u32();
+      if (!r.text(t.text)) return false;
       return (!t.raw && is_ascii_identifier(t.text)) || is_identifier(t.text, t.raw);
     case 1:
       t.kind = TokenKind::Punct;
-      if (!r.u8(b) || !is(static_cast<char>(b), kPunct)) return false;
-      t.punct = static_cast<char>(b);
-      if (!r.u8(b) || !r.u32(t.pos)) return false;
-      t.joint = b != 0;
-      return true;
+      if (!r.has(6)) return false;
+      t.punct = static_cast<char>(r.u8());
+      t.joint = r.u8() != 0;
+      t.pos = r.u32();
+      return is(t.punct, kPunct);
     case 2:
       t.kind = TokenKind::Literal;
-      return r.u32(t.pos) && r.bytes(t.text) && (is_decimal_digits(t.text) || is_literal(t.text));
-    case 3:
+      if (!r.has(8)) return false;
+      t.pos = r.u32();
+      return r.text(t.text) && (is_decimal_digits(t.text) || is_literal(t.text));
+    case 3: {
       t.kind = TokenKind::Open;
-      if (!r.u8(b) || b > 3 || !r.u32(t.pos)) return false;
-      t.delim = static_cast<Delim>(b);
+      if (!r.has(5)) return false;
+      const std::uint8_t delim = r.u8();
+      if (delim > 3) return false;
+      t.delim = static_cast<Delim>(delim);
+      t.pos = r.u32();
       return true;
+    }
     default: return false;
   }
 }
@@ -117,8 +123,7 @@ std::optional<TokenStream> decode_input(const std::uint8_t* data, std::size_t le
   out.reserve(len / 6, len);
   Vec<std::size_t> open;
   while (!r.done()) {
-    std::uint8_t kind = 0;
-    if (!r.u8(kind)) return std::nullopt;
+    const std::uint8_t kind = r.u8();
     if (kind == 4) {
       if (open.empty()) return std::nullopt;
       out.close_group(open.back());
@@ -142,15 +147,23 @@ std::optional<TokenStream> decode_input(const std::uint8_t* data, std::size_t le
 namespace {
 
 /// Builds the output: instruction words first, the text they point into after them.
-/// The words go a record at a time into room made ahead, which is left unfilled: unoptimised,
-/// a push per word, or a zero fill of the room, cost about as much as the records themselves.
+/// The words go into room made ahead, which is left unfilled, for all the records of one mark
+/// and the run before it at once: unoptimised, a push or a check per word, or a zero fill of
+/// the room, cost about as much as the records themselves.
 class Writer {
  public:
-  Writer(std::string_view text, std::size_t marks) : text_(text) { make_room(5 * marks + 16); }
+  /// The most words that one mark and the text run before it are written as.
+  static constexpr std::uint32_t kMostWordsPerMark = 16;
+
+  Writer(std::string_view text, std::size_t marks) : text_(text) { make_room(6 * marks + kMostWordsPerMark); }
   Writer(const Writer&) = delete;
   Writer& operator=(const Writer&) = delete;
   ~Writer() { vec_storage::release(words_); }
 
+  /// Makes room for the records of one mark and the run before it; records go there unchecked.
+  void room_for_mark() {
+    if (used_ + kMostWordsPerMark > capacity_) make_room(used_ + kMostWordsPerMark);
+  }
   std::uint32_t size() const { return used_; }
   /// Drops the records written since size() was `size`.
   void truncate(std::uint32_t size) { used_ = size; }
@@ -177,7 +190,9 @@ class Writer {
     p[2] = offset_of(part);
     p[3] = static_cast<std::uint32_t>(part.size());
   }
-  std::uint32_t offset_of(std::string_view part) const { return static_cast<std::uint32_t>(part.data() - text_.data()); }
+  std::uint32_t offset_of(std::string_view part) const {
+    return static_cast<std::uint32_t>(part.data() - text_.data());
+  }
 
   Vec<std::uint8_t> take() {
     // Appended rather than sized first: a zero fill of the whole buffer cost more than the copies.
@@ -190,9 +205,8 @@ class Writer {
   }
 
  private:
-  /// Room for n more words, counted as written.
+  /// The next n words of the room made, counted as written.
   std::uint32_t* room(std::uint32_t n) {
-    if (used_ + n > capacity_) make_room(used_ + n);
     std::uint32_t* p = words_ + used_;
     used_ += n;
     return p;
@@ -211,6 +225,11 @@ class Writer {
   std::size_t capacity_ = 0;
   std::uint32_t used_ = 0;
 };
+
+/// The kind word of a Punct record.
+inline std::uint32_t punct_kind(char c, bool joint) {
+  return 3 | static_cast<std::uint32_t>(static_cast<unsigned char>(c)) << 8 | (joint ? 1u << 16 : 0);
+}
 
 /// For each Open mark, whether its whole group can travel inside a text run:
 /// a visible call-site group with nothing marked in it but such groups.
@@ -278,6 +297,7 @@ class TextRuns {
  private:
   static constexpr std::uint32_t kNone = ~std::uint32_t{0};
   static constexpr std::size_t kMaxRecords = 3;
+  static_assert(4 * kMaxRecords + 4 <= Writer::kMostWordsPerMark, "a run's records and its mark's fit the room made");
   /// Longer runs are seldom so few tokens, and not scanning them keeps them cheap.
   static constexpr std::size_t kMaxRecordBytes = 32;
 
@@ -320,7 +340,7 @@ class TextRuns {
     if (!is(*p, kJoiningPunct) || (*p == '/' && p + 1 < end && (p[1] == '/' || p[1] == '*'))) return false;
     ++p;
     const bool joint = p < end && is(*p, kJoiningPunct);
-    w_.record(3 | static_cast<std::uint32_t>(static_cast<unsigned char>(*start)) << 8 | (joint ? 1u << 16 : 0), kCallSite);
+    w_.record(punct_kind(*start, joint), kCallSite);
     return true;
   }
 
@@ -396,8 +416,7 @@ void write_mark(Writer& w, const Mark& m, std::string_view text) {
       }
       break;
     case Mark::Kind::Punct:
-      w.record(3 | static_cast<std::uint32_t>(static_cast<unsigned char>(text[0])) << 8 | (m.joint ? 1u << 16 : 0),
-               m.pos);
+      w.record(punct_kind(text[0], m.joint), m.pos);
       break;
     case Mark::Kind::Open: w.record(5 | static_cast<std::uint32_t>(m.delim) << 8, m.pos); break;
     case Mark::Kind::Close: w.record(6); break;
@@ -423,10 +442,12 @@ Vec<std::uint8_t> encode_output(const Code& code) {
       inside_pure = 1;
       continue;
     }
+    w.room_for_mark();
     runs.until(m.offset);
     write_mark(w, m, std::string_view(text.data() + m.offset, m.len));
     runs.skip_to(m.offset + m.len);
   }
+  w.room_for_mark();
   runs.until(text.size());
   return w.take();
 }
