@@ -115,6 +115,14 @@ bool read_token(Reader& r, std::uint8_t kind, Token& t) {
   }
 }
 
+/// What each record's token starts as: copied, which unoptimised costs less than setting
+/// its fields one by one.
+constexpr Token kInputToken = [] {
+  Token t;
+  t.from_input = true;
+  return t;
+}();
+
 }  // namespace
 
 std::optional<TokenStream> decode_input(const std::uint8_t* data, std::size_t len) {
@@ -130,15 +138,10 @@ std::optional<TokenStream> decode_input(const std::uint8_t* data, std::size_t le
       open.pop_back();
       continue;
     }
-    Token t;
+    Token t = kInputToken;
     if (!read_token(r, kind, t)) return std::nullopt;
-    t.from_input = true;
-    if (t.kind == TokenKind::Open) {
-      open.push_back(out.size());
-      out.append(std::move(t));
-    } else {
-      out.append(std::move(t));
-    }
+    if (t.kind == TokenKind::Open) open.push_back(out.size());
+    out.append(t);
   }
   if (!open.empty()) return std::nullopt;
   return out;
