@@ -13,6 +13,7 @@
 
 mod decode;
 mod encode;
+mod tail;
 
 use proc_macro::{Group, Span, TokenStream, TokenTree};
 

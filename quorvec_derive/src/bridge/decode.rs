@@ -4,6 +4,7 @@
 //! their storage is allocated once per call rather than once per run, and a level is a
 //! few indices: unoptimised, each fresh `Vec` costs its growth and its release again.
 
+use super::tail::take_tail;
 use super::Entry;
 use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
 use std::str::FromStr;
@@ -55,7 +56,7 @@ impl Stacks {
                 return TokenStream::from(tree);
             }
         }
-        self.trees.drain(level.first_tree..).collect()
+        take_tail(&mut self.trees, level.first_tree).collect()
     }
 
     /// Takes the level's streams and trees off the stacks, as one stream.
@@ -69,7 +70,7 @@ impl Stacks {
                 return part;
             }
         }
-        self.parts.drain(level.first_part..).collect()
+        take_tail(&mut self.parts, level.first_part).collect()
     }
 }
 
@@ -102,14 +103,28 @@ fn words_and_text(bytes: &[u8]) -> (&[u32], &str) {
 }
 
 fn span_of(table: &[Entry], pos: u32) -> Span {
-    match table.get(pos as usize) {
-        Some(entry) => entry.span(),
-        None => Span::call_site(),
+    let at = pos as usize;
+    if at < table.len() {
+        table[at].span()
+    } else {
+        Span::call_site()
     }
 }
 
+/// `&text[offset..offset + len]`, its checks spelled out: unoptimised, the indexing operator
+/// is a chain of calls, these few compares. A byte that continues a character is 0b10xx_xxxx.
 fn text_at(text: &str, offset: u32, len: u32) -> &str {
-    &text[offset as usize..(offset + len) as usize]
+    let bytes = text.as_bytes();
+    let (start, end) = (offset as usize, offset as usize + len as usize);
+    let n = bytes.len();
+    assert!(
+        end <= n
+            && (start == n || (bytes[start] as i8) >= -0x40)
+            && (end == n || (bytes[end] as i8) >= -0x40),
+        "internal error: engine output points outside its text"
+    );
+    // SAFETY: both ends lie within the text and on character boundaries (checked above).
+    unsafe { text.get_unchecked(start..end) }
 }
 
 /// Appends the input trees at handles `first .. end` (a group counting as one tree).
