@@ -102,6 +102,9 @@ fn words_and_text(bytes: &[u8]) -> (&[u32], &str) {
     (words, text)
 }
 
+// Called per token; unoptimised builds inline only what is marked so, and the call costs
+// about what the body does.
+#[inline(always)]
 fn span_of(table: &[Entry], pos: u32) -> Span {
     let at = pos as usize;
     if at < table.len() {
@@ -113,6 +116,7 @@ fn span_of(table: &[Entry], pos: u32) -> Span {
 
 /// `&text[offset..offset + len]`, its checks spelled out: unoptimised, the indexing operator
 /// is a chain of calls, these few compares. A byte that continues a character is 0b10xx_xxxx.
+#[inline(always)]
 fn text_at(text: &str, offset: u32, len: u32) -> &str {
     let bytes = text.as_bytes();
     let (start, end) = (offset as usize, offset as usize + len as usize);
@@ -170,8 +174,9 @@ pub(super) fn decode(bytes: &[u8], table: &[Entry]) -> TokenStream {
                     .unwrap_or_else(|e| panic!("internal error: generated code does not lex: {e}"));
                 let slot = (kind >> 8) as usize;
                 if slot != 0 {
-                    if shared.len() < slot {
-                        shared.resize_with(slot, || None);
+                    // A push per slot: unoptimised, `resize_with` is a chain of adapters.
+                    while shared.len() < slot {
+                        shared.push(None);
                     }
                     shared[slot - 1] = Some(tokens.clone());
                 }

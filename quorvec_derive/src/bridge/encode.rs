@@ -28,6 +28,8 @@ impl Wire {
         &self.buf[..self.len]
     }
 
+    // Called per record; unoptimised builds inline only what is marked so.
+    #[inline(always)]
     fn reserve(&mut self, n: usize) {
         if self.buf.len() - self.len < n {
             self.grow(n);
@@ -49,6 +51,7 @@ impl Wire {
         self.len += N;
     }
 
+    #[inline(always)]
     fn set<const N: usize>(&mut self, at: usize, record: [u8; N]) {
         assert!(at + N <= self.buf.len(), "record past the wire buffer");
         // SAFETY: the N bytes at `at` lie within the buffer (checked above), and an array of

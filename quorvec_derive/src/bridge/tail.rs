@@ -35,6 +35,8 @@ pub(super) struct Tail<'a, T> {
 }
 
 impl<T> Tail<'_, T> {
+    // Called per item; unoptimised builds inline only what is marked so.
+    #[inline(always)]
     fn move_next(&mut self) -> T {
         // SAFETY: `at < end`: an item of the tail not moved out yet (see `take_tail`).
         let item = unsafe { std::ptr::read(self.base.wrapping_add(self.at)) };
