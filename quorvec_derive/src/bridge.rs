@@ -58,6 +58,8 @@ enum Entry {
 }
 
 impl Entry {
+    // Looked up per positioned token; unoptimised builds inline only what is marked so.
+    #[inline(always)]
     fn span(&self) -> Span {
         match self {
             Entry::Leaf(tree) => tree.span(),

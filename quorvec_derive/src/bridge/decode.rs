@@ -25,6 +25,8 @@ struct Stacks {
 }
 
 impl Stacks {
+    // The small steps below run per record; unoptimised builds inline only what is marked so.
+    #[inline(always)]
     fn level(&self, delimiter: Delimiter, span: Span) -> Level {
         Level {
             delimiter,
@@ -40,6 +42,7 @@ impl Stacks {
         self.parts.push(stream);
     }
 
+    #[inline(always)]
     fn flush_trees(&mut self, level: &Level) {
         if self.trees.len() > level.first_tree {
             let trees = self.stream_of_trees(level);
@@ -170,8 +173,12 @@ pub(super) fn decode(bytes: &[u8], table: &[Entry]) -> TokenStream {
         let kind = words[i];
         match kind & 0xff {
             0 => {
-                let tokens = TokenStream::from_str(text_at(text, words[i + 1], words[i + 2]))
-                    .unwrap_or_else(|e| panic!("internal error: generated code does not lex: {e}"));
+                // A `match`, where `unwrap_or_else` would be one more call per text.
+                let tokens = match TokenStream::from_str(text_at(text, words[i + 1], words[i + 2]))
+                {
+                    Ok(tokens) => tokens,
+                    Err(e) => panic!("internal error: generated code does not lex: {e}"),
+                };
                 let slot = (kind >> 8) as usize;
                 if slot != 0 {
                     // A push per slot: unoptimised, `resize_with` is a chain of adapters.
