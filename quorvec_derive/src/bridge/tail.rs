@@ -12,25 +12,26 @@ use std::marker::PhantomData;
 pub(super) fn take_tail<T>(items: &mut Vec<T>, first: usize) -> Tail<'_, T> {
     let end = items.len();
     assert!(
-        first <= end,
+        first <= end && size_of::<T>() != 0,
         "internal error: tail above the top of its stack"
     );
     // SAFETY: `first <= len`, and the items at `first..end` now belong to the tail, which
     // moves each out at most once and drops the rest; the borrow keeps `items` untouched
     // until then.
     unsafe { items.set_len(first) };
+    let base = items.as_ptr();
     Tail {
-        base: items.as_ptr(),
-        at: first,
-        end,
+        at: base.wrapping_add(first),
+        end: base.wrapping_add(end),
         items: PhantomData,
     }
 }
 
+/// Walks by pointer: unoptimised, an index costs a multiplication and an overflow check
+/// per item on top.
 pub(super) struct Tail<'a, T> {
-    base: *const T,
-    at: usize,
-    end: usize,
+    at: *const T,
+    end: *const T,
     items: PhantomData<&'a mut Vec<T>>,
 }
 
@@ -38,9 +39,9 @@ impl<T> Tail<'_, T> {
     // Called per item; unoptimised builds inline only what is marked so.
     #[inline(always)]
     fn move_next(&mut self) -> T {
-        // SAFETY: `at < end`: an item of the tail not moved out yet (see `take_tail`).
-        let item = unsafe { std::ptr::read(self.base.wrapping_add(self.at)) };
-        self.at += 1;
+        // SAFETY: `at != end`: an item of the tail not moved out yet (see `take_tail`).
+        let item = unsafe { self.at.read() };
+        self.at = self.at.wrapping_add(1);
         item
     }
 }
@@ -56,13 +57,14 @@ impl<T> Iterator for Tail<'_, T> {
     }
 
     fn size_hint(&self) -> (usize, Option<usize>) {
-        let n = self.end - self.at;
+        // Not zero-sized (checked in `take_tail`).
+        let n = (self.end as usize - self.at as usize) / size_of::<T>();
         (n, Some(n))
     }
 
     fn fold<B, F: FnMut(B, T) -> B>(mut self, init: B, mut f: F) -> B {
         let mut acc = init;
-        while self.at < self.end {
+        while self.at != self.end {
             acc = f(acc, self.move_next());
         }
         acc
@@ -71,7 +73,7 @@ impl<T> Iterator for Tail<'_, T> {
 
 impl<T> Drop for Tail<'_, T> {
     fn drop(&mut self) {
-        while self.at < self.end {
+        while self.at != self.end {
             drop(self.move_next());
         }
     }
