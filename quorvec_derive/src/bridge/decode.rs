@@ -138,9 +138,19 @@ fn text_at(text: &str, offset: u32, len: u32) -> &str {
 fn push_input(trees: &mut Vec<TokenTree>, table: &[Entry], first: usize, end: usize) {
     let mut at = first;
     while at < end {
+        // An arm per kind, each pushing its own tree: unoptimised, building a (tree, step)
+        // pair to push after the match costs a copy more per tree.
         match &table[at] {
-            Entry::Leaf(tree) => {
-                trees.push(tree.clone());
+            Entry::Ident(ident) => {
+                trees.push(TokenTree::Ident(ident.clone()));
+                at += 1;
+            }
+            Entry::Punct(punct) => {
+                trees.push(TokenTree::Punct(punct.clone()));
+                at += 1;
+            }
+            Entry::Literal(literal) => {
+                trees.push(TokenTree::Literal(literal.clone()));
                 at += 1;
             }
             Entry::Group(group, handles) => {

@@ -160,16 +160,16 @@ pub(super) fn encode(stream: TokenStream, table: &mut Vec<Entry>, wire: &mut Wir
         match tree {
             TokenTree::Ident(ident) => {
                 wire.ident(&ident, pos);
-                table.push(Entry::Leaf(TokenTree::Ident(ident)));
+                table.push(Entry::Ident(ident));
             }
             TokenTree::Punct(punct) => {
                 let joint = matches!(punct.spacing(), Spacing::Joint);
                 wire.punct(punct.as_char(), joint, pos);
-                table.push(Entry::Leaf(TokenTree::Punct(punct)));
+                table.push(Entry::Punct(punct));
             }
             TokenTree::Literal(literal) => {
                 wire.literal(&literal, pos);
-                table.push(Entry::Leaf(TokenTree::Literal(literal)));
+                table.push(Entry::Literal(literal));
             }
             TokenTree::Group(group) => {
                 wire.open(group.delimiter(), pos);
