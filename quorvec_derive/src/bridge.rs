@@ -13,8 +13,9 @@
 
 mod decode;
 mod encode;
+mod tail;
 
-use proc_macro::{Group, Span, TokenStream, TokenTree};
+use proc_macro::{Group, Ident, Literal, Punct, Span, TokenStream};
 
 /// The macro being expanded; the values are the engine's.
 #[derive(Clone, Copy)]
@@ -48,18 +49,26 @@ extern "C" {
 
 /// What a position handle stands for: handle 0 is the call site, and the end
 /// of a group takes a handle of its own, so a group's handles are consecutive.
+/// Leaves are kept by kind rather than as a `TokenTree`, so that a copy or a span
+/// skips the tree's own dispatch, a call unoptimised.
 enum Entry {
     CallSite,
-    Leaf(TokenTree),
+    Ident(Ident),
+    Punct(Punct),
+    Literal(Literal),
     /// A group and the number of handles it takes, its end included.
     Group(Group, usize),
     End,
 }
 
 impl Entry {
+    // Looked up per positioned token; unoptimised builds inline only what is marked so.
+    #[inline(always)]
     fn span(&self) -> Span {
         match self {
-            Entry::Leaf(tree) => tree.span(),
+            Entry::Ident(ident) => ident.span(),
+            Entry::Punct(punct) => punct.span(),
+            Entry::Literal(literal) => literal.span(),
             Entry::Group(group, _) => group.span(),
             Entry::CallSite | Entry::End => Span::call_site(),
         }

@@ -4,6 +4,7 @@
 //! their storage is allocated once per call rather than once per run, and a level is a
 //! few indices: unoptimised, each fresh `Vec` costs its growth and its release again.
 
+use super::tail::take_tail;
 use super::Entry;
 use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
 use std::str::FromStr;
@@ -24,6 +25,8 @@ struct Stacks {
 }
 
 impl Stacks {
+    // The small steps below run per record; unoptimised builds inline only what is marked so.
+    #[inline(always)]
     fn level(&self, delimiter: Delimiter, span: Span) -> Level {
         Level {
             delimiter,
@@ -39,6 +42,7 @@ impl Stacks {
         self.parts.push(stream);
     }
 
+    #[inline(always)]
     fn flush_trees(&mut self, level: &Level) {
         if self.trees.len() > level.first_tree {
             let trees = self.stream_of_trees(level);
@@ -55,7 +59,7 @@ impl Stacks {
                 return TokenStream::from(tree);
             }
         }
-        self.trees.drain(level.first_tree..).collect()
+        take_tail(&mut self.trees, level.first_tree).collect()
     }
 
     /// Takes the level's streams and trees off the stacks, as one stream.
@@ -69,7 +73,7 @@ impl Stacks {
                 return part;
             }
         }
-        self.parts.drain(level.first_part..).collect()
+        take_tail(&mut self.parts, level.first_part).collect()
     }
 }
 
@@ -101,24 +105,52 @@ fn words_and_text(bytes: &[u8]) -> (&[u32], &str) {
     (words, text)
 }
 
+// Called per token; unoptimised builds inline only what is marked so, and the call costs
+// about what the body does.
+#[inline(always)]
 fn span_of(table: &[Entry], pos: u32) -> Span {
-    match table.get(pos as usize) {
-        Some(entry) => entry.span(),
-        None => Span::call_site(),
+    let at = pos as usize;
+    if at < table.len() {
+        table[at].span()
+    } else {
+        Span::call_site()
     }
 }
 
+/// `&text[offset..offset + len]`, its checks spelled out: unoptimised, the indexing operator
+/// is a chain of calls, these few compares. A byte that continues a character is 0b10xx_xxxx.
+#[inline(always)]
 fn text_at(text: &str, offset: u32, len: u32) -> &str {
-    &text[offset as usize..(offset + len) as usize]
+    let bytes = text.as_bytes();
+    let (start, end) = (offset as usize, offset as usize + len as usize);
+    let n = bytes.len();
+    assert!(
+        end <= n
+            && (start == n || (bytes[start] as i8) >= -0x40)
+            && (end == n || (bytes[end] as i8) >= -0x40),
+        "internal error: engine output points outside its text"
+    );
+    // SAFETY: both ends lie within the text and on character boundaries (checked above).
+    unsafe { text.get_unchecked(start..end) }
 }
 
 /// Appends the input trees at handles `first .. end` (a group counting as one tree).
 fn push_input(trees: &mut Vec<TokenTree>, table: &[Entry], first: usize, end: usize) {
     let mut at = first;
     while at < end {
+        // An arm per kind, each pushing its own tree: unoptimised, building a (tree, step)
+        // pair to push after the match costs a copy more per tree.
         match &table[at] {
-            Entry::Leaf(tree) => {
-                trees.push(tree.clone());
+            Entry::Ident(ident) => {
+                trees.push(TokenTree::Ident(ident.clone()));
+                at += 1;
+            }
+            Entry::Punct(punct) => {
+                trees.push(TokenTree::Punct(punct.clone()));
+                at += 1;
+            }
+            Entry::Literal(literal) => {
+                trees.push(TokenTree::Literal(literal.clone()));
                 at += 1;
             }
             Entry::Group(group, handles) => {
@@ -151,12 +183,17 @@ pub(super) fn decode(bytes: &[u8], table: &[Entry]) -> TokenStream {
         let kind = words[i];
         match kind & 0xff {
             0 => {
-                let tokens = TokenStream::from_str(text_at(text, words[i + 1], words[i + 2]))
-                    .unwrap_or_else(|e| panic!("internal error: generated code does not lex: {e}"));
+                // A `match`, where `unwrap_or_else` would be one more call per text.
+                let tokens = match TokenStream::from_str(text_at(text, words[i + 1], words[i + 2]))
+                {
+                    Ok(tokens) => tokens,
+                    Err(e) => panic!("internal error: generated code does not lex: {e}"),
+                };
                 let slot = (kind >> 8) as usize;
                 if slot != 0 {
-                    if shared.len() < slot {
-                        shared.resize_with(slot, || None);
+                    // A push per slot: unoptimised, `resize_with` is a chain of adapters.
+                    while shared.len() < slot {
+                        shared.push(None);
                     }
                     shared[slot - 1] = Some(tokens.clone());
                 }

@@ -3,7 +3,8 @@
 //! Proc macros are built unoptimised, where `Vec::extend_from_slice` is a chain of calls
 //! through the standard library's precondition checks, some 300 instructions however few
 //! bytes it appends, and records are a few bytes each. The buffer is a boxed slice instead,
-//! written by `copy_from_slice` into a range, about a third of that.
+//! token texts written by `copy_from_slice` into a range, about a third of that, and the
+//! fixed-size records and headers stored as arrays, a third again.
 
 use super::Entry;
 use proc_macro::{token_stream, Delimiter, Spacing, TokenStream, TokenTree};
@@ -27,6 +28,8 @@ impl Wire {
         &self.buf[..self.len]
     }
 
+    // Called per record; unoptimised builds inline only what is marked so.
+    #[inline(always)]
     fn reserve(&mut self, n: usize) {
         if self.buf.len() - self.len < n {
             self.grow(n);
@@ -39,6 +42,21 @@ impl Wire {
         let mut bigger = vec![0; capacity].into_boxed_slice();
         bigger[..self.len].copy_from_slice(self.bytes());
         self.buf = bigger;
+    }
+
+    /// Writes a fixed record: one store, where a slice copy is a chain of calls.
+    fn put_record<const N: usize>(&mut self, record: [u8; N]) {
+        self.reserve(N);
+        self.set(self.len, record);
+        self.len += N;
+    }
+
+    #[inline(always)]
+    fn set<const N: usize>(&mut self, at: usize, record: [u8; N]) {
+        assert!(at + N <= self.buf.len(), "record past the wire buffer");
+        // SAFETY: the N bytes at `at` lie within the buffer (checked above), and an array of
+        // bytes needs no alignment.
+        unsafe { *(self.buf.as_mut_ptr().wrapping_add(at) as *mut [u8; N]) = record };
     }
 
     fn put(&mut self, bytes: &[u8]) {
@@ -73,30 +91,31 @@ impl Wire {
         }
         let p = pos.to_le_bytes();
         let n = (len as u32).to_le_bytes();
-        let header = [0, raw as u8, p[0], p[1], p[2], p[3], n[0], n[1], n[2], n[3]];
-        self.buf[at - 10..at].copy_from_slice(&header);
+        self.set(
+            at - 10,
+            [0, raw as u8, p[0], p[1], p[2], p[3], n[0], n[1], n[2], n[3]],
+        );
     }
 
     fn literal(&mut self, literal: &dyn fmt::Display, pos: u32) {
         let (at, len) = self.text_after(9, literal);
         let p = pos.to_le_bytes();
         let n = (len as u32).to_le_bytes();
-        let header = [2, p[0], p[1], p[2], p[3], n[0], n[1], n[2], n[3]];
-        self.buf[at - 9..at].copy_from_slice(&header);
+        self.set(at - 9, [2, p[0], p[1], p[2], p[3], n[0], n[1], n[2], n[3]]);
     }
 
     fn punct(&mut self, ch: char, joint: bool, pos: u32) {
         let p = pos.to_le_bytes();
-        self.put(&[1, ch as u8, joint as u8, p[0], p[1], p[2], p[3]]);
+        self.put_record([1, ch as u8, joint as u8, p[0], p[1], p[2], p[3]]);
     }
 
     fn open(&mut self, delimiter: Delimiter, pos: u32) {
         let p = pos.to_le_bytes();
-        self.put(&[3, delimiter_code(delimiter), p[0], p[1], p[2], p[3]]);
+        self.put_record([3, delimiter_code(delimiter), p[0], p[1], p[2], p[3]]);
     }
 
     fn close(&mut self) {
-        self.put(&[4]);
+        self.put_record([4]);
     }
 }
 
@@ -141,16 +160,16 @@ pub(super) fn encode(stream: TokenStream, table: &mut Vec<Entry>, wire: &mut Wir
         match tree {
             TokenTree::Ident(ident) => {
                 wire.ident(&ident, pos);
-                table.push(Entry::Leaf(TokenTree::Ident(ident)));
+                table.push(Entry::Ident(ident));
             }
             TokenTree::Punct(punct) => {
                 let joint = matches!(punct.spacing(), Spacing::Joint);
                 wire.punct(punct.as_char(), joint, pos);
-                table.push(Entry::Leaf(TokenTree::Punct(punct)));
+                table.push(Entry::Punct(punct));
             }
             TokenTree::Literal(literal) => {
                 wire.literal(&literal, pos);
-                table.push(Entry::Leaf(TokenTree::Literal(literal)));
+                table.push(Entry::Literal(literal));
             }
             TokenTree::Group(group) => {
                 wire.open(group.delimiter(), pos);
