@@ -51,18 +51,8 @@ bool is_non_ascii_ident_char(char32_t c) {
 bool is_id_start(char32_t c) { return is_ascii_alpha(c) || c == '_' || is_non_ascii_ident_char(c); }
 bool is_id_continue(char32_t c) { return is_id_start(c) || is_digit(c); }
 
-/// is_id_continue for ASCII, by byte: identifiers are most of what is lexed, and at the
-/// engine's -Og the calls behind is_id_continue cost more than the rest of the loop.
-struct AsciiIdContinue {
-  bool byte[128] = {};
-  constexpr AsciiIdContinue() {
-    for (char32_t c = 0; c < 128; ++c) byte[c] = is_ascii_alpha(c) || is_digit(c) || c == '_';
-  }
-};
-constexpr AsciiIdContinue kAsciiIdContinue;
-
 /// Characters that lex as one Punct each (the quote of a lifetime is handled apart).
-bool is_punct_char(char32_t c) {
+constexpr bool is_punct_char(char32_t c) {
   switch (c) {
     case '=': case '<': case '>': case '!': case '~': case '+': case '-': case '*':
     case '/': case '%': case '^': case '&': case '|': case '@': case '.': case ',':
@@ -72,6 +62,24 @@ bool is_punct_char(char32_t c) {
       return false;
   }
 }
+
+/// The character tests the lexer makes on every byte, by ASCII byte: most of what is lexed is
+/// ASCII, and at the engine's -Og the calls behind the tests cost more than the rest of a loop.
+struct AsciiTraits {
+  static constexpr std::uint8_t kIdContinue = 1, kIdStart = 2, kPunct = 4, kSpace = 8;
+  std::uint8_t of[128] = {};
+  constexpr AsciiTraits() {
+    for (char32_t c = 0; c < 128; ++c) {
+      const bool start = is_ascii_alpha(c) || c == '_';
+      of[c] = static_cast<std::uint8_t>((start || is_digit(c) ? kIdContinue : 0) | (start ? kIdStart : 0) |
+                                        (is_punct_char(c) ? kPunct : 0) |
+                                        (c == ' ' || c == '\n' || c == '\t' || c == '\r' ? kSpace : 0));
+    }
+  }
+  /// Whether byte b is ASCII and has the trait.
+  constexpr bool has(unsigned char b, std::uint8_t trait) const { return b < 0x80 && (of[b] & trait) != 0; }
+};
+constexpr AsciiTraits kAscii;
 
 /// The parts joined; messages are built with it, not with `"literal" + std::string`, which
 /// g++ 12 at -O3 flags with a false -Wrestrict.
@@ -116,6 +124,12 @@ std::size_t first_invalid_utf8(std::string_view s) {
   const std::size_t n = s.size();
   std::size_t i = 0;
   while (i < n) {
+    // Eight ASCII bytes at a time: source text is mostly ASCII.
+    std::uint64_t eight = 0;
+    if (i + 8 <= n && (__builtin_memcpy(&eight, s.data() + i, 8), (eight & 0x8080808080808080u) == 0)) {
+      i += 8;
+      continue;
+    }
     const auto b = static_cast<unsigned char>(s[i]);
     if (b < 0x80) {
       ++i;
@@ -332,20 +346,17 @@ class Lexer {
   /// Emits the literal from start through its body (ending at body_end) and any suffix.
   bool finish_literal(std::size_t start, std::size_t body_end);
 
-  // Output.
+  // Output. Token texts are views into the stream's own copy of the source, which run() keeps
+  // first, so emitting a word copies no text.
   /// A fresh map entry for the source offset, or the fixed pos without a map.
-  Pos pos_of(std::size_t offset);
-  /// Marks the token just emitted, which starts at byte `at`.
-  void emitted(std::size_t at) {
-    out_.raw_tokens().back().from_input = map_ != nullptr;
-    if (offsets_) offsets_->push_back(static_cast<std::uint32_t>(at));
-  }
-  /// Emits a leaf token, marked as emitted() would mark it, without reading it back.
-  void emit(Token t, std::size_t at) {
-    t.from_input = map_ != nullptr;
-    out_.append(t);
-    if (offsets_) offsets_->push_back(static_cast<std::uint32_t>(at));
-  }
+  Pos pos_of(std::size_t offset) { return map_ ? mapped_pos(offset) : fixed_; }
+  Pos mapped_pos(std::size_t offset);
+  /// Appends t, which starts at byte `at`, marked from_input when there is a map.
+  void emit(Token t, std::size_t at);
+  /// Opens a group at byte `at`; returns the index of its Open token.
+  std::size_t emit_open(Delim d, Pos pos, std::size_t at);
+  /// Closes the group whose Open token is at `open`: the Close takes the group's delimiter and pos.
+  void emit_close(std::size_t open, std::size_t at);
   /// An identifier at the position of byte `at` whose text starts at byte `text_at`: a
   /// lifetime's name takes its quote's position, but callers match offsets against the text.
   void emit_ident(std::size_t at, std::string_view name, bool raw, std::size_t text_at);
@@ -364,6 +375,7 @@ class Lexer {
   Vec<std::uint32_t>* offsets_;
   std::size_t i_ = 0;
   TokenStream out_;
+  Vec<Token>& tokens_ = out_.raw_tokens();
   Vec<OpenGroup> open_;
   LineTracker tracker_;
   bool normalized_ = false;
@@ -379,10 +391,12 @@ char32_t Lexer::ch(std::size_t i) const {
 }
 
 std::size_t Lexer::ident_end(std::size_t i) const {
-  while (i < size()) {
-    const auto b = static_cast<unsigned char>(src_[i]);
+  const char* s = src_.data();
+  const std::size_t n = src_.size();
+  while (i < n) {
+    const auto b = static_cast<unsigned char>(s[i]);
     if (b < 0x80) {
-      if (!kAsciiIdContinue.byte[b]) break;
+      if ((kAscii.of[b] & AsciiTraits::kIdContinue) == 0) break;
       ++i;
     } else {
       if (!is_non_ascii_ident_char(decode_multibyte(src_, i))) break;
@@ -395,7 +409,7 @@ std::size_t Lexer::ident_end(std::size_t i) const {
 // Spacing::Joint in rustc: the next token is an operator punct with nothing between. A
 // lifetime or char literal is not one, and `//` or `/*` starts a comment.
 bool Lexer::joins_next(std::size_t i) const {
-  if (!is_punct_char(ch(i))) return false;
+  if (i >= size() || !kAscii.has(static_cast<unsigned char>(src_[i]), AsciiTraits::kPunct)) return false;
   return !(src_[i] == '/' && (ch(i + 1) == '/' || ch(i + 1) == '*'));
 }
 
@@ -426,7 +440,8 @@ std::size_t Lexer::shebang_end() const {
 LexResult Lexer::run() {
   const std::size_t map_size = map_ ? map_->entries.size() : 0;
   if (src_.substr(0, 3) == "\xEF\xBB\xBF") src_.remove_prefix(3);
-  out_.reserve(src_.size() / 3 + 8);
+  out_.reserve(src_.size() / 3 + 8, src_.size());
+  src_ = out_.keep_text(src_);  // what the tokens' texts view; offsets stay the same
   if (const std::size_t bad = first_invalid_utf8(src_); bad != kNone) {
     fail(bad, "invalid UTF-8 in source");
   } else {
@@ -454,13 +469,16 @@ LexResult Lexer::run() {
 }
 
 bool Lexer::step() {
-  while (i_ < size() && (src_[i_] == ' ' || src_[i_] == '\n' || src_[i_] == '\t' || src_[i_] == '\r')) ++i_;
-  if (i_ >= size()) return true;
-  const std::size_t start = i_;
+  const char* s = src_.data();
+  const std::size_t n = src_.size();
+  std::size_t start = i_;
+  while (start < n && kAscii.has(static_cast<unsigned char>(s[start]), AsciiTraits::kSpace)) ++start;
+  i_ = start;
+  if (start >= n) return true;
   // Most tokens are ASCII words and puncts: no code point to decode, no other start to rule out.
-  const auto b = static_cast<unsigned char>(src_[start]);
-  if (b < 0x80 && kAsciiIdContinue.byte[b] && !is_digit(b)) return word(start);
-  if (b < 0x80 && b != '/' && is_punct_char(b)) return punct(start);
+  const auto b = static_cast<unsigned char>(s[start]);
+  if (kAscii.has(b, AsciiTraits::kIdStart)) return word(start);
+  if (b != '/' && kAscii.has(b, AsciiTraits::kPunct)) return punct(start);
   const char32_t c = ch(start);
   if (is_rust_whitespace(c)) {
     i_ = after(start);
@@ -505,12 +523,12 @@ bool Lexer::word(std::size_t start) {
 
 // Since Rust 2021 an identifier directly followed by `#`, `"` or `'` is a reserved prefix.
 bool Lexer::identifier(std::size_t start) {
-  const std::size_t end = ident_end(after(start));
-  const std::string_view name = src_.substr(start, end - start);
-  const char32_t next = ch(end);
+  const std::size_t end = ident_end(start);  // the first character continues an identifier too
+  const std::string_view name(src_.data() + start, end - start);
+  const char next = end < size() ? src_[end] : '\0';  // the prefix marks are ASCII: no need to decode
   if (next == '#' || next == '"' || next == '\'')
     return fail(start, concat({"prefix `", name, "` is unknown"}));
-  emit_ident(start, name, false);
+  emit_ident(start, name, false, start);
   i_ = end;
   return true;
 }
@@ -859,8 +877,7 @@ bool Lexer::punct(std::size_t start) {
 }
 
 bool Lexer::open(std::size_t start, Delim d) {
-  open_.push_back({out_.open_group(d, pos_of(start)), start});
-  emitted(start);
+  open_.push_back({emit_open(d, pos_of(start), start), start});
   i_ = start + 1;
   return true;
 }
@@ -868,11 +885,10 @@ bool Lexer::open(std::size_t start, Delim d) {
 bool Lexer::close(std::size_t start, Delim d) {
   const std::string_view shown = src_.substr(start, 1);
   if (open_.empty()) return fail(start, concat({"unexpected closing delimiter `", shown, "`"}));
-  if (out_[open_.back().token].delim != d)
+  if (tokens_[open_.back().token].delim != d)
     return fail(start, concat({"mismatched closing delimiter `", shown, "`"}));
   pos_of(start);  // the closing delimiter has its own map entry; the token shares the group's pos
-  out_.close_group(open_.back().token);
-  emitted(start);
+  emit_close(open_.back().token, start);
   open_.pop_back();
   i_ = start + 1;
   return true;
@@ -948,9 +964,30 @@ bool Lexer::doc_comment(std::size_t start, std::size_t begin, std::size_t end, D
 
 // ---- Output ----
 
-Pos Lexer::pos_of(std::size_t offset) {
-  if (!map_) return fixed_;
-  return map_->add(tracker_.advance(src_, offset));
+Pos Lexer::mapped_pos(std::size_t offset) { return map_->add(tracker_.advance(src_, offset)); }
+
+void Lexer::emit(Token t, std::size_t at) {
+  t.from_input = map_ != nullptr;
+  tokens_.push_back(t);
+  if (offsets_) offsets_->push_back(static_cast<std::uint32_t>(at));
+}
+
+std::size_t Lexer::emit_open(Delim d, Pos pos, std::size_t at) {
+  Token t;
+  t.kind = TokenKind::Open;
+  t.delim = d;
+  t.pos = pos;
+  emit(t, at);
+  return tokens_.size() - 1;
+}
+
+void Lexer::emit_close(std::size_t open, std::size_t at) {
+  Token t;
+  t.kind = TokenKind::Close;
+  t.delim = tokens_[open].delim;
+  t.pos = tokens_[open].pos;
+  emit(t, at);
+  tokens_[open].extent = static_cast<std::uint32_t>(tokens_.size() - open);
 }
 
 void Lexer::emit_ident(std::size_t at, std::string_view name, bool raw, std::size_t text_at) {
@@ -972,13 +1009,11 @@ void Lexer::emit_punct(std::size_t at, char c, bool joint) {
 }
 
 void Lexer::emit_literal(std::size_t at, std::string_view text) {
-  const Pos pos = pos_of(at);
-  if (normalized_ || text.find('\r') == kNone) {
-    out_.literal(text, pos);
-  } else {
-    out_.literal(without_crlf(text), pos);
-  }
-  emitted(at);
+  Token t;
+  t.kind = TokenKind::Literal;
+  t.pos = pos_of(at);
+  t.text = normalized_ || text.find('\r') == kNone ? TokenText(text) : out_.keep_text(without_crlf(text));
+  emit(t, at);
 }
 
 // `#[doc = r"body"]`, or `#![...]` for inner docs; every token takes the comment's position.
@@ -986,15 +1021,16 @@ void Lexer::emit_doc_attribute(std::size_t at, DocStyle style, std::string_view 
   const bool inner = style == DocStyle::Inner;
   emit_punct(at, '#', inner);
   if (inner) emit_punct(at, '!', false);
-  const std::size_t group = out_.open_group(Delim::Bracket, pos_of(at));
-  emitted(at);
-  emit_ident(at, "doc", false);
+  const std::size_t group = emit_open(Delim::Bracket, pos_of(at), at);
+  emit_ident(at, out_.keep_text("doc"), false);
   emit_punct(at, '=', false);
-  out_.literal(doc_string_literal(body), pos_of(at));
-  emitted(at);
+  Token literal;
+  literal.kind = TokenKind::Literal;
+  literal.pos = pos_of(at);
+  literal.text = out_.keep_text(doc_string_literal(body));
+  emit(literal, at);
   pos_of(at);  // the closing bracket's map entry
-  out_.close_group(group);
-  emitted(at);
+  emit_close(group, at);
 }
 
 bool Lexer::fail(std::size_t at, std::string message) {
