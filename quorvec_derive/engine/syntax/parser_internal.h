@@ -28,7 +28,7 @@ inline bool is_underscore(const Token& t) {
 /// A keyword, `_` or `$crate`: never a name, though some start paths. The keyword test is the
 /// one spacing makes, kept with the token, so a name is looked up once however often it is asked about.
 inline bool is_reserved(const Token& t) {
-  if (t.is_punct('_')) return true;
+  if (t.kind != TokenKind::Ident) return t.is_punct('_');
   return (TokenClass::word_bits(t) & TokenClass::kKeyword) != 0 || t.is_ident("$crate");
 }
 
@@ -36,6 +36,7 @@ inline bool is_reserved(const Token& t) {
 inline std::string reserved_word(const Token& t) { return t.kind == TokenKind::Punct ? "_" : t.text; }
 
 inline bool is_path_keyword(const Token& t) {
+  if (t.kind != TokenKind::Ident) return false;
   return (TokenClass::word_bits(t) & TokenClass::kPathKeyword) != 0 || t.is_ident("$crate");
 }
 
@@ -118,10 +119,16 @@ class Parser {
   bool expect_end(const Cursor& c) { return c.at_end() || unexpected(c); }
 
  private:
-  // Looking at tokens.
-  bool at_punct(const Cursor& c, char ch) const { return !c.at_end() && t_[c.i].is_punct(ch); }
+  // Looking at tokens. The tests most asked are written out: at -Og each helper they would use is a call.
+  bool at_punct(const Cursor& c, char ch) const {
+    return c.i < c.end && t_.first[c.i].kind == TokenKind::Punct && t_.first[c.i].punct == ch;
+  }
   bool at_punct_pair(const Cursor& c, char a, char b) const {
-    return at_punct(c, a) && t_[c.i].joint && c.i + 1 < c.end && t_[c.i + 1].is_punct(b);
+    if (c.i + 1 >= c.end) return false;
+    const Token& first = t_.first[c.i];
+    const Token& second = t_.first[c.i + 1];
+    return first.kind == TokenKind::Punct && first.punct == a && first.joint && second.kind == TokenKind::Punct &&
+           second.punct == b;
   }
   bool at_path_sep(const Cursor& c) const { return at_punct_pair(c, ':', ':'); }
   bool at_colon(const Cursor& c) const { return at_punct(c, ':') && !at_path_sep(c); }
