@@ -351,8 +351,8 @@ class Lexer {
   /// A fresh map entry for the source offset, or the fixed pos without a map.
   Pos pos_of(std::size_t offset) { return map_ ? mapped_pos(offset) : fixed_; }
   Pos mapped_pos(std::size_t offset);
-  /// Appends t, which starts at byte `at`, marked from_input when there is a map.
-  void emit(Token t, std::size_t at);
+  /// Appends a token that starts at byte `at`, marked from_input when there is a map, for the caller to fill in.
+  Token& emit(TokenKind kind, Pos pos, std::size_t at);
   /// Opens a group at byte `at`; returns the index of its Open token.
   std::size_t emit_open(Delim d, Pos pos, std::size_t at);
   /// Closes the group whose Open token is at `open`: the Close takes the group's delimiter and pos.
@@ -441,7 +441,9 @@ LexResult Lexer::run() {
   const std::size_t map_size = map_ ? map_->entries.size() : 0;
   if (src_.substr(0, 3) == "\xEF\xBB\xBF") src_.remove_prefix(3);
   out_.reserve(src_.size() / 3 + 8, src_.size());
+  if (offsets_) offsets_->reserve(offsets_->size() + src_.size() / 3 + 8);
   src_ = out_.keep_text(src_);  // what the tokens' texts view; offsets stay the same
+  if (src_.find('\r') == kNone) normalized_ = true;  // without a CR there is nothing to normalize
   if (const std::size_t bad = first_invalid_utf8(src_); bad != kNone) {
     fail(bad, "invalid UTF-8 in source");
   } else {
@@ -721,14 +723,15 @@ std::size_t Lexer::single_quote_end(std::size_t i) const {
   return kNone;
 }
 
+// By hand: find_first_of looks for each byte in the set with a call of its own.
 std::size_t Lexer::double_quote_end(std::size_t i) const {
-  while (true) {
-    const std::size_t j = src_.find_first_of("\"\\", i);
-    if (j == kNone) return kNone;
-    if (src_[j] == '"') return j;
-    i = j + 1;
-    if (i < size() && (src_[i] == '\\' || src_[i] == '"')) ++i;
+  const char* s = src_.data();
+  const std::size_t n = src_.size();
+  for (; i < n; ++i) {
+    if (s[i] == '"') return i;
+    if (s[i] == '\\' && i + 1 < n && (s[i + 1] == '\\' || s[i + 1] == '"')) ++i;
   }
+  return kNone;
 }
 
 std::size_t Lexer::raw_quote_end(std::size_t i, std::size_t hashes) const {
@@ -966,54 +969,42 @@ bool Lexer::doc_comment(std::size_t start, std::size_t begin, std::size_t end, D
 
 Pos Lexer::mapped_pos(std::size_t offset) { return map_->add(tracker_.advance(src_, offset)); }
 
-void Lexer::emit(Token t, std::size_t at) {
+Token& Lexer::emit(TokenKind kind, Pos pos, std::size_t at) {
+  Token& t = tokens_.emplace_back();
+  t.kind = kind;
+  t.pos = pos;
   t.from_input = map_ != nullptr;
-  tokens_.push_back(t);
   if (offsets_) offsets_->push_back(static_cast<std::uint32_t>(at));
+  return t;
 }
 
 std::size_t Lexer::emit_open(Delim d, Pos pos, std::size_t at) {
-  Token t;
-  t.kind = TokenKind::Open;
-  t.delim = d;
-  t.pos = pos;
-  emit(t, at);
+  emit(TokenKind::Open, pos, at).delim = d;
   return tokens_.size() - 1;
 }
 
 void Lexer::emit_close(std::size_t open, std::size_t at) {
-  Token t;
-  t.kind = TokenKind::Close;
-  t.delim = tokens_[open].delim;
-  t.pos = tokens_[open].pos;
-  emit(t, at);
+  const Delim d = tokens_[open].delim;  // read before the push may move the tokens
+  emit(TokenKind::Close, tokens_[open].pos, at).delim = d;
   tokens_[open].extent = static_cast<std::uint32_t>(tokens_.size() - open);
 }
 
 void Lexer::emit_ident(std::size_t at, std::string_view name, bool raw, std::size_t text_at) {
-  Token t;
-  t.kind = TokenKind::Ident;
+  Token& t = emit(TokenKind::Ident, pos_of(at), text_at);
   t.raw = raw;
-  t.pos = pos_of(at);
   t.text = name;
-  emit(t, text_at);
 }
 
 void Lexer::emit_punct(std::size_t at, char c, bool joint) {
-  Token t;
-  t.kind = TokenKind::Punct;
+  Token& t = emit(TokenKind::Punct, pos_of(at), at);
   t.punct = c;
   t.joint = joint;
-  t.pos = pos_of(at);
-  emit(t, at);
 }
 
 void Lexer::emit_literal(std::size_t at, std::string_view text) {
-  Token t;
-  t.kind = TokenKind::Literal;
-  t.pos = pos_of(at);
-  t.text = normalized_ || text.find('\r') == kNone ? TokenText(text) : out_.keep_text(without_crlf(text));
-  emit(t, at);
+  const Pos pos = pos_of(at);
+  const TokenText kept = normalized_ || text.find('\r') == kNone ? TokenText(text) : out_.keep_text(without_crlf(text));
+  emit(TokenKind::Literal, pos, at).text = kept;
 }
 
 // `#[doc = r"body"]`, or `#![...]` for inner docs; every token takes the comment's position.
@@ -1024,11 +1015,8 @@ void Lexer::emit_doc_attribute(std::size_t at, DocStyle style, std::string_view 
   const std::size_t group = emit_open(Delim::Bracket, pos_of(at), at);
   emit_ident(at, out_.keep_text("doc"), false);
   emit_punct(at, '=', false);
-  Token literal;
-  literal.kind = TokenKind::Literal;
-  literal.pos = pos_of(at);
-  literal.text = out_.keep_text(doc_string_literal(body));
-  emit(literal, at);
+  const Pos pos = pos_of(at);
+  emit(TokenKind::Literal, pos, at).text = out_.keep_text(doc_string_literal(body));
   pos_of(at);  // the closing bracket's map entry
   emit_close(group, at);
 }
