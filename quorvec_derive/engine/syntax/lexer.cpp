@@ -301,6 +301,9 @@ class Lexer {
   // Tokens.
   /// Lexes whatever starts at i_: whitespace, a comment or one token.
   bool step();
+  enum class Starts : std::uint8_t { Other, Token, Failed };
+  /// Lexes the token at start if ASCII byte b starts one kind of token only: Other if it does not.
+  Starts ascii_start(std::size_t start, unsigned char b);
   /// An identifier, or a literal with an `r`, `b`, `br`, `c` or `cr` prefix.
   bool word(std::size_t start);
   bool identifier(std::size_t start);
@@ -481,6 +484,7 @@ bool Lexer::step() {
   const auto b = static_cast<unsigned char>(s[start]);
   if (kAscii.has(b, AsciiTraits::kIdStart)) return word(start);
   if (b != '/' && kAscii.has(b, AsciiTraits::kPunct)) return punct(start);
+  if (const Starts ascii = ascii_start(start, b); ascii != Starts::Other) return ascii == Starts::Token;
   const char32_t c = ch(start);
   if (is_rust_whitespace(c)) {
     i_ = after(start);
@@ -489,20 +493,27 @@ bool Lexer::step() {
   if (c == '/' && ch(start + 1) == '/') return line_comment(start);
   if (c == '/' && ch(start + 1) == '*') return block_comment(start);
   if (is_id_start(c)) return word(start);
-  if (is_digit(c)) return number(start);
-  switch (c) {
-    case '\'': return quote(start);
-    case '"': return double_quoted(start, 0, Quoted::Str);
-    case '(': return open(start, Delim::Paren);
-    case '[': return open(start, Delim::Bracket);
-    case '{': return open(start, Delim::Brace);
-    case ')': return close(start, Delim::Paren);
-    case ']': return close(start, Delim::Bracket);
-    case '}': return close(start, Delim::Brace);
-    default: break;
-  }
   if (is_punct_char(c)) return punct(start);
   return fail(start, concat({"unknown start of token: ", escaped_char(c)}));
+}
+
+// Delimiters, numbers and quotes, which no other token starts with.
+Lexer::Starts Lexer::ascii_start(std::size_t start, unsigned char b) {
+  bool lexed = false;
+  switch (b) {
+    case '\'': lexed = quote(start); break;
+    case '"': lexed = double_quoted(start, 0, Quoted::Str); break;
+    case '(': lexed = open(start, Delim::Paren); break;
+    case '[': lexed = open(start, Delim::Bracket); break;
+    case '{': lexed = open(start, Delim::Brace); break;
+    case ')': lexed = close(start, Delim::Paren); break;
+    case ']': lexed = close(start, Delim::Bracket); break;
+    case '}': lexed = close(start, Delim::Brace); break;
+    default:
+      if (!is_digit(b)) return Starts::Other;
+      lexed = number(start);
+  }
+  return lexed ? Starts::Token : Starts::Failed;
 }
 
 // ---- Identifiers, lifetimes and prefixed literals ----
