@@ -131,10 +131,15 @@ class Parser {
            second.punct == b;
   }
   bool at_path_sep(const Cursor& c) const { return at_punct_pair(c, ':', ':'); }
-  bool at_colon(const Cursor& c) const { return at_punct(c, ':') && !at_path_sep(c); }
-  bool at_eq(const Cursor& c) const {
-    return at_punct(c, '=') && !at_punct_pair(c, '=', '=') && !at_punct_pair(c, '=', '>');
+  /// The punct ch, not joined to a punct that follows and is one of `joins`.
+  bool at_lone_punct(const Cursor& c, char ch, std::string_view joins) const {
+    if (!at_punct(c, ch)) return false;
+    if (!t_.first[c.i].joint || c.i + 1 >= c.end) return true;
+    const Token& next = t_.first[c.i + 1];
+    return next.kind != TokenKind::Punct || joins.find(next.punct) == std::string_view::npos;
   }
+  bool at_colon(const Cursor& c) const { return at_lone_punct(c, ':', ":"); }
+  bool at_eq(const Cursor& c) const { return at_lone_punct(c, '=', "=>"); }
   bool at_arrow(const Cursor& c) const { return at_punct_pair(c, '-', '>'); }
   bool at_turbofish(const Cursor& c) const {
     return at_path_sep(c) && c.i + 2 < c.end && t_[c.i + 2].is_punct('<');
@@ -149,8 +154,10 @@ class Parser {
   bool after_lifetime(const Cursor& c) const {
     return c.i >= 2 && t_[c.i - 1].kind == TokenKind::Ident && t_[c.i - 2].is_punct('\'');
   }
-  bool at_keyword(const Cursor& c, std::string_view kw) const { return !c.at_end() && t_[c.i].is_ident(kw); }
-  bool at_open(const Cursor& c, Delim d) const { return !c.at_end() && t_[c.i].is_open(d); }
+  bool at_keyword(const Cursor& c, std::string_view kw) const { return c.i < c.end && t_.first[c.i].is_ident(kw); }
+  bool at_open(const Cursor& c, Delim d) const {
+    return c.i < c.end && t_.first[c.i].kind == TokenKind::Open && t_.first[c.i].delim == d;
+  }
   bool at_literal(const Cursor& c) const { return !c.at_end() && t_[c.i].kind == TokenKind::Literal; }
   bool at_fn_ptr_start(const Cursor& c) const {
     return at_keyword(c, "fn") || at_keyword(c, "unsafe") || at_keyword(c, "extern");
