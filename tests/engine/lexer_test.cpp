@@ -435,6 +435,11 @@ TEST(LexErrors, MessageAndPosition) {
       {"\xC0\x80", "invalid UTF-8 in source", 1, 1},
       {"x\n\xED\xA0\x80", "invalid UTF-8 in source", 2, 1},
       {"é\xE2\x82", "invalid UTF-8 in source", 1, 2},
+      // The same after runs of ASCII that the check skips by the word, at and across word ends.
+      {"abcdefgh\xff", "invalid UTF-8 in source", 1, 9},
+      {"abcdefg\xC3\xA9 x\xff", "invalid UTF-8 in source", 1, 11},
+      {"abcdefghijklmno\xE2\x82", "invalid UTF-8 in source", 1, 16},
+      {"abcdefghijklmnop\xC0\x80" "abcdefgh", "invalid UTF-8 in source", 1, 17},
       // Numbers.
       {"0x", "no valid digits found for number", 1, 1},
       {"0b_", "no valid digits found for number", 1, 1},

@@ -10,23 +10,25 @@
 namespace qv {
 namespace {
 
-/// Gives the k-th token of an Input run its handle; a Close shares its group's.
-class RunPositions {
- public:
-  explicit RunPositions(Pos first) : next_(first) {}
-  Pos take(const Token& t) {
-    Pos p = next_++;
-    if (t.kind == TokenKind::Open) open_.push_back(p);
-    if (t.kind != TokenKind::Close || open_.empty()) return p;
-    p = open_.back();
-    open_.pop_back();
-    return p;
+/// Gives the tokens [from, to) of an Input run their handles, the k-th token first + k, and marks
+/// them as the input's; a Close shares its group's, which its Open hands on through its extent.
+void place_input_run(Vec<Token>& tokens, std::size_t from, std::size_t to, Pos first) {
+  Pos next = first;
+  std::size_t open = 0;  // groups of the run whose Close is still to come
+  for (std::size_t j = from; j < to; ++j, ++next) {
+    Token& t = tokens[j];
+    t.from_input = true;
+    if (t.kind == TokenKind::Close && open > 0) {
+      --open;  // its pos came from the Open
+      continue;
+    }
+    t.pos = next;
+    if (t.kind == TokenKind::Open && j + t.extent - 1 < to) {
+      ++open;
+      tokens[j + t.extent - 1].pos = next;
+    }
   }
-
- private:
-  Pos next_;
-  Vec<Pos> open_;
-};
+}
 
 Token delimiter(const Mark& m) {
   Token t;
@@ -112,12 +114,10 @@ TokenStream tokens_of_code(const Code& code, std::uint32_t begin, std::uint32_t 
     }
     if (j >= tokens.size() || offsets[j] != m.offset) internal_stop("a mark of generated code is not on a token");
     if (m.kind == Mark::Kind::Input) {
-      RunPositions positions(m.pos);
-      for (; j < tokens.size() && offsets[j] < m.offset + m.len; ++j) {
-        tokens[j].pos = positions.take(tokens[j]);
-        tokens[j].from_input = true;
-        place(tokens[j]);
-      }
+      const std::size_t from = j;
+      while (j < tokens.size() && offsets[j] < m.offset + m.len) ++j;
+      place_input_run(tokens, from, j, m.pos);
+      for (std::size_t k = from; k < j; ++k) place(tokens[k]);
       continue;
     }
     Token& t = tokens[j++];
@@ -134,8 +134,11 @@ TokenStream tokens_of_code(const Code& code, std::uint32_t begin, std::uint32_t 
     place(t);
   }
   keep_until(end);
-  if (rebuild) tokens = std::move(merged);  // the texts stay in out's storage
-  fix_extents(tokens);
+  // Without a rebuild the tokens are the lexer's, whose extents it set as it closed each group.
+  if (rebuild) {
+    tokens = std::move(merged);  // the texts stay in out's storage
+    fix_extents(tokens);
+  }
   return out;
 }
 

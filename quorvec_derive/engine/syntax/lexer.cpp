@@ -51,18 +51,8 @@ bool is_non_ascii_ident_char(char32_t c) {
 bool is_id_start(char32_t c) { return is_ascii_alpha(c) || c == '_' || is_non_ascii_ident_char(c); }
 bool is_id_continue(char32_t c) { return is_id_start(c) || is_digit(c); }
 
-/// is_id_continue for ASCII, by byte: identifiers are most of what is lexed, and at the
-/// engine's -Og the calls behind is_id_continue cost more than the rest of the loop.
-struct AsciiIdContinue {
-  bool byte[128] = {};
-  constexpr AsciiIdContinue() {
-    for (char32_t c = 0; c < 128; ++c) byte[c] = is_ascii_alpha(c) || is_digit(c) || c == '_';
-  }
-};
-constexpr AsciiIdContinue kAsciiIdContinue;
-
 /// Characters that lex as one Punct each (the quote of a lifetime is handled apart).
-bool is_punct_char(char32_t c) {
+constexpr bool is_punct_char(char32_t c) {
   switch (c) {
     case '=': case '<': case '>': case '!': case '~': case '+': case '-': case '*':
     case '/': case '%': case '^': case '&': case '|': case '@': case '.': case ',':
@@ -72,6 +62,24 @@ bool is_punct_char(char32_t c) {
       return false;
   }
 }
+
+/// The character tests the lexer makes on every byte, by ASCII byte: most of what is lexed is
+/// ASCII, and at the engine's -Og the calls behind the tests cost more than the rest of a loop.
+struct AsciiTraits {
+  static constexpr std::uint8_t kIdContinue = 1, kIdStart = 2, kPunct = 4, kSpace = 8;
+  std::uint8_t of[128] = {};
+  constexpr AsciiTraits() {
+    for (char32_t c = 0; c < 128; ++c) {
+      const bool start = is_ascii_alpha(c) || c == '_';
+      of[c] = static_cast<std::uint8_t>((start || is_digit(c) ? kIdContinue : 0) | (start ? kIdStart : 0) |
+                                        (is_punct_char(c) ? kPunct : 0) |
+                                        (c == ' ' || c == '\n' || c == '\t' || c == '\r' ? kSpace : 0));
+    }
+  }
+  /// Whether byte b is ASCII and has the trait.
+  constexpr bool has(unsigned char b, std::uint8_t trait) const { return b < 0x80 && (of[b] & trait) != 0; }
+};
+constexpr AsciiTraits kAscii;
 
 /// The parts joined; messages are built with it, not with `"literal" + std::string`, which
 /// g++ 12 at -O3 flags with a false -Wrestrict.
@@ -116,6 +124,12 @@ std::size_t first_invalid_utf8(std::string_view s) {
   const std::size_t n = s.size();
   std::size_t i = 0;
   while (i < n) {
+    // Eight ASCII bytes at a time: source text is mostly ASCII.
+    std::uint64_t eight = 0;
+    if (i + 8 <= n && (__builtin_memcpy(&eight, s.data() + i, 8), (eight & 0x8080808080808080u) == 0)) {
+      i += 8;
+      continue;
+    }
     const auto b = static_cast<unsigned char>(s[i]);
     if (b < 0x80) {
       ++i;
@@ -287,6 +301,9 @@ class Lexer {
   // Tokens.
   /// Lexes whatever starts at i_: whitespace, a comment or one token.
   bool step();
+  enum class Starts : std::uint8_t { Other, Token, Failed };
+  /// Lexes the token at start if ASCII byte b starts one kind of token only: Other if it does not.
+  Starts ascii_start(std::size_t start, unsigned char b);
   /// An identifier, or a literal with an `r`, `b`, `br`, `c` or `cr` prefix.
   bool word(std::size_t start);
   bool identifier(std::size_t start);
@@ -332,20 +349,17 @@ class Lexer {
   /// Emits the literal from start through its body (ending at body_end) and any suffix.
   bool finish_literal(std::size_t start, std::size_t body_end);
 
-  // Output.
+  // Output. Token texts are views into the stream's own copy of the source, which run() keeps
+  // first, so emitting a word copies no text.
   /// A fresh map entry for the source offset, or the fixed pos without a map.
-  Pos pos_of(std::size_t offset);
-  /// Marks the token just emitted, which starts at byte `at`.
-  void emitted(std::size_t at) {
-    out_.raw_tokens().back().from_input = map_ != nullptr;
-    if (offsets_) offsets_->push_back(static_cast<std::uint32_t>(at));
-  }
-  /// Emits a leaf token, marked as emitted() would mark it, without reading it back.
-  void emit(Token t, std::size_t at) {
-    t.from_input = map_ != nullptr;
-    out_.append(t);
-    if (offsets_) offsets_->push_back(static_cast<std::uint32_t>(at));
-  }
+  Pos pos_of(std::size_t offset) { return map_ ? mapped_pos(offset) : fixed_; }
+  Pos mapped_pos(std::size_t offset);
+  /// Appends a token that starts at byte `at`, marked from_input when there is a map, for the caller to fill in.
+  Token& emit(TokenKind kind, Pos pos, std::size_t at);
+  /// Opens a group at byte `at`; returns the index of its Open token.
+  std::size_t emit_open(Delim d, Pos pos, std::size_t at);
+  /// Closes the group whose Open token is at `open`: the Close takes the group's delimiter and pos.
+  void emit_close(std::size_t open, std::size_t at);
   /// An identifier at the position of byte `at` whose text starts at byte `text_at`: a
   /// lifetime's name takes its quote's position, but callers match offsets against the text.
   void emit_ident(std::size_t at, std::string_view name, bool raw, std::size_t text_at);
@@ -364,6 +378,7 @@ class Lexer {
   Vec<std::uint32_t>* offsets_;
   std::size_t i_ = 0;
   TokenStream out_;
+  Vec<Token>& tokens_ = out_.raw_tokens();
   Vec<OpenGroup> open_;
   LineTracker tracker_;
   bool normalized_ = false;
@@ -379,10 +394,12 @@ char32_t Lexer::ch(std::size_t i) const {
 }
 
 std::size_t Lexer::ident_end(std::size_t i) const {
-  while (i < size()) {
-    const auto b = static_cast<unsigned char>(src_[i]);
+  const char* s = src_.data();
+  const std::size_t n = src_.size();
+  while (i < n) {
+    const auto b = static_cast<unsigned char>(s[i]);
     if (b < 0x80) {
-      if (!kAsciiIdContinue.byte[b]) break;
+      if ((kAscii.of[b] & AsciiTraits::kIdContinue) == 0) break;
       ++i;
     } else {
       if (!is_non_ascii_ident_char(decode_multibyte(src_, i))) break;
@@ -395,7 +412,7 @@ std::size_t Lexer::ident_end(std::size_t i) const {
 // Spacing::Joint in rustc: the next token is an operator punct with nothing between. A
 // lifetime or char literal is not one, and `//` or `/*` starts a comment.
 bool Lexer::joins_next(std::size_t i) const {
-  if (!is_punct_char(ch(i))) return false;
+  if (i >= size() || !kAscii.has(static_cast<unsigned char>(src_[i]), AsciiTraits::kPunct)) return false;
   return !(src_[i] == '/' && (ch(i + 1) == '/' || ch(i + 1) == '*'));
 }
 
@@ -426,7 +443,10 @@ std::size_t Lexer::shebang_end() const {
 LexResult Lexer::run() {
   const std::size_t map_size = map_ ? map_->entries.size() : 0;
   if (src_.substr(0, 3) == "\xEF\xBB\xBF") src_.remove_prefix(3);
-  out_.reserve(src_.size() / 3 + 8);
+  out_.reserve(src_.size() / 3 + 8, src_.size());
+  if (offsets_) offsets_->reserve(offsets_->size() + src_.size() / 3 + 8);
+  src_ = out_.keep_text(src_);  // what the tokens' texts view; offsets stay the same
+  if (src_.find('\r') == kNone) normalized_ = true;  // without a CR there is nothing to normalize
   if (const std::size_t bad = first_invalid_utf8(src_); bad != kNone) {
     fail(bad, "invalid UTF-8 in source");
   } else {
@@ -454,13 +474,17 @@ LexResult Lexer::run() {
 }
 
 bool Lexer::step() {
-  while (i_ < size() && (src_[i_] == ' ' || src_[i_] == '\n' || src_[i_] == '\t' || src_[i_] == '\r')) ++i_;
-  if (i_ >= size()) return true;
-  const std::size_t start = i_;
+  const char* s = src_.data();
+  const std::size_t n = src_.size();
+  std::size_t start = i_;
+  while (start < n && kAscii.has(static_cast<unsigned char>(s[start]), AsciiTraits::kSpace)) ++start;
+  i_ = start;
+  if (start >= n) return true;
   // Most tokens are ASCII words and puncts: no code point to decode, no other start to rule out.
-  const auto b = static_cast<unsigned char>(src_[start]);
-  if (b < 0x80 && kAsciiIdContinue.byte[b] && !is_digit(b)) return word(start);
-  if (b < 0x80 && b != '/' && is_punct_char(b)) return punct(start);
+  const auto b = static_cast<unsigned char>(s[start]);
+  if (kAscii.has(b, AsciiTraits::kIdStart)) return word(start);
+  if (b != '/' && kAscii.has(b, AsciiTraits::kPunct)) return punct(start);
+  if (const Starts ascii = ascii_start(start, b); ascii != Starts::Other) return ascii == Starts::Token;
   const char32_t c = ch(start);
   if (is_rust_whitespace(c)) {
     i_ = after(start);
@@ -469,20 +493,27 @@ bool Lexer::step() {
   if (c == '/' && ch(start + 1) == '/') return line_comment(start);
   if (c == '/' && ch(start + 1) == '*') return block_comment(start);
   if (is_id_start(c)) return word(start);
-  if (is_digit(c)) return number(start);
-  switch (c) {
-    case '\'': return quote(start);
-    case '"': return double_quoted(start, 0, Quoted::Str);
-    case '(': return open(start, Delim::Paren);
-    case '[': return open(start, Delim::Bracket);
-    case '{': return open(start, Delim::Brace);
-    case ')': return close(start, Delim::Paren);
-    case ']': return close(start, Delim::Bracket);
-    case '}': return close(start, Delim::Brace);
-    default: break;
-  }
   if (is_punct_char(c)) return punct(start);
   return fail(start, concat({"unknown start of token: ", escaped_char(c)}));
+}
+
+// Delimiters, numbers and quotes, which no other token starts with.
+Lexer::Starts Lexer::ascii_start(std::size_t start, unsigned char b) {
+  bool lexed = false;
+  switch (b) {
+    case '\'': lexed = quote(start); break;
+    case '"': lexed = double_quoted(start, 0, Quoted::Str); break;
+    case '(': lexed = open(start, Delim::Paren); break;
+    case '[': lexed = open(start, Delim::Bracket); break;
+    case '{': lexed = open(start, Delim::Brace); break;
+    case ')': lexed = close(start, Delim::Paren); break;
+    case ']': lexed = close(start, Delim::Bracket); break;
+    case '}': lexed = close(start, Delim::Brace); break;
+    default:
+      if (!is_digit(b)) return Starts::Other;
+      lexed = number(start);
+  }
+  return lexed ? Starts::Token : Starts::Failed;
 }
 
 // ---- Identifiers, lifetimes and prefixed literals ----
@@ -505,12 +536,12 @@ bool Lexer::word(std::size_t start) {
 
 // Since Rust 2021 an identifier directly followed by `#`, `"` or `'` is a reserved prefix.
 bool Lexer::identifier(std::size_t start) {
-  const std::size_t end = ident_end(after(start));
-  const std::string_view name = src_.substr(start, end - start);
-  const char32_t next = ch(end);
+  const std::size_t end = ident_end(start);  // the first character continues an identifier too
+  const std::string_view name(src_.data() + start, end - start);
+  const char next = end < size() ? src_[end] : '\0';  // the prefix marks are ASCII: no need to decode
   if (next == '#' || next == '"' || next == '\'')
     return fail(start, concat({"prefix `", name, "` is unknown"}));
-  emit_ident(start, name, false);
+  emit_ident(start, name, false, start);
   i_ = end;
   return true;
 }
@@ -703,14 +734,15 @@ std::size_t Lexer::single_quote_end(std::size_t i) const {
   return kNone;
 }
 
+// By hand: find_first_of looks for each byte in the set with a call of its own.
 std::size_t Lexer::double_quote_end(std::size_t i) const {
-  while (true) {
-    const std::size_t j = src_.find_first_of("\"\\", i);
-    if (j == kNone) return kNone;
-    if (src_[j] == '"') return j;
-    i = j + 1;
-    if (i < size() && (src_[i] == '\\' || src_[i] == '"')) ++i;
+  const char* s = src_.data();
+  const std::size_t n = src_.size();
+  for (; i < n; ++i) {
+    if (s[i] == '"') return i;
+    if (s[i] == '\\' && i + 1 < n && (s[i + 1] == '\\' || s[i + 1] == '"')) ++i;
   }
+  return kNone;
 }
 
 std::size_t Lexer::raw_quote_end(std::size_t i, std::size_t hashes) const {
@@ -859,8 +891,7 @@ bool Lexer::punct(std::size_t start) {
 }
 
 bool Lexer::open(std::size_t start, Delim d) {
-  open_.push_back({out_.open_group(d, pos_of(start)), start});
-  emitted(start);
+  open_.push_back({emit_open(d, pos_of(start), start), start});
   i_ = start + 1;
   return true;
 }
@@ -868,11 +899,10 @@ bool Lexer::open(std::size_t start, Delim d) {
 bool Lexer::close(std::size_t start, Delim d) {
   const std::string_view shown = src_.substr(start, 1);
   if (open_.empty()) return fail(start, concat({"unexpected closing delimiter `", shown, "`"}));
-  if (out_[open_.back().token].delim != d)
+  if (tokens_[open_.back().token].delim != d)
     return fail(start, concat({"mismatched closing delimiter `", shown, "`"}));
   pos_of(start);  // the closing delimiter has its own map entry; the token shares the group's pos
-  out_.close_group(open_.back().token);
-  emitted(start);
+  emit_close(open_.back().token, start);
   open_.pop_back();
   i_ = start + 1;
   return true;
@@ -948,37 +978,44 @@ bool Lexer::doc_comment(std::size_t start, std::size_t begin, std::size_t end, D
 
 // ---- Output ----
 
-Pos Lexer::pos_of(std::size_t offset) {
-  if (!map_) return fixed_;
-  return map_->add(tracker_.advance(src_, offset));
+Pos Lexer::mapped_pos(std::size_t offset) { return map_->add(tracker_.advance(src_, offset)); }
+
+Token& Lexer::emit(TokenKind kind, Pos pos, std::size_t at) {
+  Token& t = tokens_.emplace_back();
+  t.kind = kind;
+  t.pos = pos;
+  t.from_input = map_ != nullptr;
+  if (offsets_) offsets_->push_back(static_cast<std::uint32_t>(at));
+  return t;
+}
+
+std::size_t Lexer::emit_open(Delim d, Pos pos, std::size_t at) {
+  emit(TokenKind::Open, pos, at).delim = d;
+  return tokens_.size() - 1;
+}
+
+void Lexer::emit_close(std::size_t open, std::size_t at) {
+  const Delim d = tokens_[open].delim;  // read before the push may move the tokens
+  emit(TokenKind::Close, tokens_[open].pos, at).delim = d;
+  tokens_[open].extent = static_cast<std::uint32_t>(tokens_.size() - open);
 }
 
 void Lexer::emit_ident(std::size_t at, std::string_view name, bool raw, std::size_t text_at) {
-  Token t;
-  t.kind = TokenKind::Ident;
+  Token& t = emit(TokenKind::Ident, pos_of(at), text_at);
   t.raw = raw;
-  t.pos = pos_of(at);
   t.text = name;
-  emit(t, text_at);
 }
 
 void Lexer::emit_punct(std::size_t at, char c, bool joint) {
-  Token t;
-  t.kind = TokenKind::Punct;
+  Token& t = emit(TokenKind::Punct, pos_of(at), at);
   t.punct = c;
   t.joint = joint;
-  t.pos = pos_of(at);
-  emit(t, at);
 }
 
 void Lexer::emit_literal(std::size_t at, std::string_view text) {
   const Pos pos = pos_of(at);
-  if (normalized_ || text.find('\r') == kNone) {
-    out_.literal(text, pos);
-  } else {
-    out_.literal(without_crlf(text), pos);
-  }
-  emitted(at);
+  const TokenText kept = normalized_ || text.find('\r') == kNone ? TokenText(text) : out_.keep_text(without_crlf(text));
+  emit(TokenKind::Literal, pos, at).text = kept;
 }
 
 // `#[doc = r"body"]`, or `#![...]` for inner docs; every token takes the comment's position.
@@ -986,15 +1023,13 @@ void Lexer::emit_doc_attribute(std::size_t at, DocStyle style, std::string_view 
   const bool inner = style == DocStyle::Inner;
   emit_punct(at, '#', inner);
   if (inner) emit_punct(at, '!', false);
-  const std::size_t group = out_.open_group(Delim::Bracket, pos_of(at));
-  emitted(at);
-  emit_ident(at, "doc", false);
+  const std::size_t group = emit_open(Delim::Bracket, pos_of(at), at);
+  emit_ident(at, out_.keep_text("doc"), false);
   emit_punct(at, '=', false);
-  out_.literal(doc_string_literal(body), pos_of(at));
-  emitted(at);
+  const Pos pos = pos_of(at);
+  emit(TokenKind::Literal, pos, at).text = out_.keep_text(doc_string_literal(body));
   pos_of(at);  // the closing bracket's map entry
-  out_.close_group(group);
-  emitted(at);
+  emit_close(group, at);
 }
 
 bool Lexer::fail(std::size_t at, std::string message) {

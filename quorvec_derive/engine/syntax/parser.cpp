@@ -540,12 +540,27 @@ using item_parsing::Parser;
 using item_parsing::is_reserved;
 using item_parsing::reserved_word;
 
+namespace {
+
+/// Room in the item's arenas for what its tokens are likely to hold, so that they are allocated
+/// once rather than grown step by step: a path segment or a type every few tokens.
+void reserve_arenas(Item& item) {
+  const std::size_t n = item.tokens.size();
+  item.types.reserve(n / 4);
+  item.segments.reserve(n / 4);
+  item.type_lists.reserve(n / 8);
+  item.generic_args.reserve(n / 8);
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------------------
 // Entry points
 
 Result<Item> parse_item(TokenStream tokens) {
   Item item;
   item.tokens = std::move(tokens);
+  reserve_arenas(item);
   Parser p(item.tokens.view(), item);
   Cursor c = p.whole();
   if (!p.item(c) || !p.expect_end(c)) return p.take_error();

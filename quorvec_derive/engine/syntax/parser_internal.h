@@ -28,7 +28,7 @@ inline bool is_underscore(const Token& t) {
 /// A keyword, `_` or `$crate`: never a name, though some start paths. The keyword test is the
 /// one spacing makes, kept with the token, so a name is looked up once however often it is asked about.
 inline bool is_reserved(const Token& t) {
-  if (t.is_punct('_')) return true;
+  if (t.kind != TokenKind::Ident) return t.is_punct('_');
   return (TokenClass::word_bits(t) & TokenClass::kKeyword) != 0 || t.is_ident("$crate");
 }
 
@@ -36,6 +36,7 @@ inline bool is_reserved(const Token& t) {
 inline std::string reserved_word(const Token& t) { return t.kind == TokenKind::Punct ? "_" : t.text; }
 
 inline bool is_path_keyword(const Token& t) {
+  if (t.kind != TokenKind::Ident) return false;
   return (TokenClass::word_bits(t) & TokenClass::kPathKeyword) != 0 || t.is_ident("$crate");
 }
 
@@ -118,16 +119,27 @@ class Parser {
   bool expect_end(const Cursor& c) { return c.at_end() || unexpected(c); }
 
  private:
-  // Looking at tokens.
-  bool at_punct(const Cursor& c, char ch) const { return !c.at_end() && t_[c.i].is_punct(ch); }
+  // Looking at tokens. The tests most asked are written out: at -Og each helper they would use is a call.
+  bool at_punct(const Cursor& c, char ch) const {
+    return c.i < c.end && t_.first[c.i].kind == TokenKind::Punct && t_.first[c.i].punct == ch;
+  }
   bool at_punct_pair(const Cursor& c, char a, char b) const {
-    return at_punct(c, a) && t_[c.i].joint && c.i + 1 < c.end && t_[c.i + 1].is_punct(b);
+    if (c.i + 1 >= c.end) return false;
+    const Token& first = t_.first[c.i];
+    const Token& second = t_.first[c.i + 1];
+    return first.kind == TokenKind::Punct && first.punct == a && first.joint && second.kind == TokenKind::Punct &&
+           second.punct == b;
   }
   bool at_path_sep(const Cursor& c) const { return at_punct_pair(c, ':', ':'); }
-  bool at_colon(const Cursor& c) const { return at_punct(c, ':') && !at_path_sep(c); }
-  bool at_eq(const Cursor& c) const {
-    return at_punct(c, '=') && !at_punct_pair(c, '=', '=') && !at_punct_pair(c, '=', '>');
+  /// The punct ch, not joined to a punct that follows and is one of `joins`.
+  bool at_lone_punct(const Cursor& c, char ch, std::string_view joins) const {
+    if (!at_punct(c, ch)) return false;
+    if (!t_.first[c.i].joint || c.i + 1 >= c.end) return true;
+    const Token& next = t_.first[c.i + 1];
+    return next.kind != TokenKind::Punct || joins.find(next.punct) == std::string_view::npos;
   }
+  bool at_colon(const Cursor& c) const { return at_lone_punct(c, ':', ":"); }
+  bool at_eq(const Cursor& c) const { return at_lone_punct(c, '=', "=>"); }
   bool at_arrow(const Cursor& c) const { return at_punct_pair(c, '-', '>'); }
   bool at_turbofish(const Cursor& c) const {
     return at_path_sep(c) && c.i + 2 < c.end && t_[c.i + 2].is_punct('<');
@@ -142,8 +154,10 @@ class Parser {
   bool after_lifetime(const Cursor& c) const {
     return c.i >= 2 && t_[c.i - 1].kind == TokenKind::Ident && t_[c.i - 2].is_punct('\'');
   }
-  bool at_keyword(const Cursor& c, std::string_view kw) const { return !c.at_end() && t_[c.i].is_ident(kw); }
-  bool at_open(const Cursor& c, Delim d) const { return !c.at_end() && t_[c.i].is_open(d); }
+  bool at_keyword(const Cursor& c, std::string_view kw) const { return c.i < c.end && t_.first[c.i].is_ident(kw); }
+  bool at_open(const Cursor& c, Delim d) const {
+    return c.i < c.end && t_.first[c.i].kind == TokenKind::Open && t_.first[c.i].delim == d;
+  }
   bool at_literal(const Cursor& c) const { return !c.at_end() && t_[c.i].kind == TokenKind::Literal; }
   bool at_fn_ptr_start(const Cursor& c) const {
     return at_keyword(c, "fn") || at_keyword(c, "unsafe") || at_keyword(c, "extern");

@@ -34,6 +34,7 @@ bool Parser::type(Cursor& c, bool allow_plus, std::uint32_t& out) {
       if (t.punct == '<' || at_path_sep(c)) return path_type(c, allow_plus, out);
       break;
     case TokenKind::Ident:
+      if (!is_reserved(t)) return path_type(c, allow_plus, out);  // a name: no keyword to tell apart
       if (is_underscore(t)) return leaf_type(c, TypeKind::Infer, out);
       if (at_fn_ptr_start(c)) return fn_ptr_type(c, out);
       if (t.is_ident("for")) return for_type(c, allow_plus, out);

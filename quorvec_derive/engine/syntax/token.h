@@ -92,7 +92,8 @@ struct Token {
   mutable std::uint8_t word = 0;
 
   bool is_ident(std::string_view name) const {
-    return kind == TokenKind::Ident && !raw && text == name;
+    // Lengths first: most tests ask whether a name is some keyword, and most names are not.
+    return kind == TokenKind::Ident && !raw && text.size() == name.size() && same_text(text.view(), name);
   }
   bool is_punct(char c) const { return kind == TokenKind::Punct && punct == c; }
   bool is_open(Delim d) const { return kind == TokenKind::Open && delim == d; }
