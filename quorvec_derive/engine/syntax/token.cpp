@@ -278,9 +278,9 @@ TokenText TokenStream::keep(std::string_view s) {
 }
 
 void TokenStream::push(const Token& t) {
-  Vec<Token>& tokens = tok().tokens;
-  tokens.push_back(t);
-  tokens.back().text = keep(t.text);
+  Token& copy = tok().tokens.emplace_back(t);
+  // Puncts and delimiters, about half of all tokens, have no text to keep.
+  if (!t.text.empty()) copy.text = keep(t.text);
 }
 
 void TokenStream::reserve(std::size_t n, std::size_t text_bytes) {
@@ -550,6 +550,15 @@ void CodeWriter::token(const Token& t) {
   nest(c);
 }
 
+namespace {
+
+/// What pristine comes down to for a tree of one token, which most are.
+inline bool pristine_leaf(const Token& t) {
+  return t.from_input && !(t.kind == TokenKind::Literal && t.text.data()[0] == '-');
+}
+
+}  // namespace
+
 bool CodeWriter::pristine(TokenView v, std::size_t i) {
   const std::size_t end = v.next(i);
   Pos expect = v[i].pos;
@@ -570,7 +579,7 @@ void CodeWriter::tokens(TokenView v) {
     // A joint punct no longer followed by what it joined stands alone; rustc's own would still join.
     const bool loose_joint = t.kind == TokenKind::Punct && t.joint &&
                              (end == v.size() || !v[end].from_input || v[end].pos != t.pos + 1);
-    if (t.kind == TokenKind::Close || loose_joint || !pristine(v, i)) {
+    if (t.kind == TokenKind::Close || loose_joint || !(end == i + 1 ? pristine_leaf(t) : pristine(v, i))) {
       token(t);
       ++i;
       continue;
@@ -582,7 +591,7 @@ void CodeWriter::tokens(TokenView v) {
       if (k == i) start = at;
       append_token_text(t_.code.text, v[k]);
       noted(c, at, size());
-      nest(c);
+      if (!c.is_word()) nest(c);  // only groups and `;` nest or end items
     }
     const auto count = static_cast<std::uint32_t>(end - i);
     Vec<Mark>& marks = t_.code.marks;
