@@ -658,9 +658,9 @@ void CodeWriter::splice(TokenStream& other, bool take_buffers) {
     c.marks.insert(c.marks.begin(), marks.begin(), marks.end());
     marks = std::move(c.marks);
   } else {
-    t_.code.text.append(c.text, used, std::string::npos);
+    t_.code.text.append(c.text.data() + used, c.text.size() - used);
     const std::size_t from = marks.size();
-    marks.insert(marks.end(), c.marks.begin(), c.marks.end());
+    if (!c.marks.empty()) marks.insert(marks.end(), c.marks.begin(), c.marks.end());  // code at the call site has none
     for (std::size_t k = from; k < marks.size(); ++k) marks[k].offset = p.at(marks[k].offset);
   }
   if (!c.errors.empty()) t_.code.errors.insert(t_.code.errors.end(), c.errors.begin(), c.errors.end());

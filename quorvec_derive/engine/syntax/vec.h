@@ -126,7 +126,7 @@ class Vec {
       const std::size_t n = static_cast<std::size_t>(last - first);
       if (n == 0) return data_ + at;  // the pointers may be null, which memcpy must not see
       make_room(size_ + n);
-      std::memmove(static_cast<void*>(data_ + at + n), data_ + at, (size_ - at) * sizeof(T));
+      if (at != size_) std::memmove(static_cast<void*>(data_ + at + n), data_ + at, (size_ - at) * sizeof(T));
       std::memcpy(static_cast<void*>(data_ + at), first, n * sizeof(T));
       size_ += n;
     } else {
