@@ -58,7 +58,10 @@ class TokenText {
   constexpr bool starts_with(std::string_view s) const { return view().starts_with(s); }
   constexpr int compare(std::string_view s) const { return view().compare(s); }
 
-  friend constexpr bool operator==(TokenText a, std::string_view b) { return same_text(a.view(), b); }
+  /// Most texts compared differ in length, which settles it here without a call.
+  friend constexpr bool operator==(TokenText a, std::string_view b) {
+    return a.size_ == b.size() && same_text(a.view(), b);
+  }
   friend constexpr auto operator<=>(TokenText a, std::string_view b) { return a.view() <=> b; }
   friend std::string operator+(std::string a, TokenText b) { return a.append(b.data_, b.size_); }
   friend std::string operator+(TokenText a, std::string_view b) { return std::string(a).append(b); }
