@@ -510,7 +510,7 @@ void CodeWriter::leaf(const Token& t, bool marked) {
   const std::uint32_t at = space_for(c);
   append_token_text(t_.code.text, t);
   noted(c, at, size());
-  nest(c);
+  if (!c.is_word()) nest(c);
   if (!marked) return;
   Mark m;
   m.offset = at;
