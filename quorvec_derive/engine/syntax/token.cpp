@@ -267,7 +267,7 @@ TokenText TokenStream::keep(std::string_view s) {
   if (s.empty()) return {};
   stream_parts::TextStore& store = tok().store;
   if (s.size() > store.left) {
-    const std::size_t grown = store.chunks.empty() ? 64 : 2 * store.size;
+    const std::size_t grown = store.empty() ? 64 : 2 * store.size;
     store.grow(grown > s.size() ? grown : s.size());
   }
   char* at = store.free;

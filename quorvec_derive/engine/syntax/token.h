@@ -3,6 +3,7 @@
 
 #include <compare>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -224,9 +225,10 @@ struct Code {
 /// The two forms of a TokenStream.
 namespace stream_parts {
 
-/// Chunks that token texts live in; a chunk never moves, so the texts stay put.
+/// Chunks that token texts live in; a chunk never moves, so the texts stay put. Each chunk
+/// begins with a pointer to the one made before it, so that keeping them takes no allocation of its own.
 struct TextStore {
-  Vec<char*> chunks;  ///< Owned, from new char[].
+  char* last = nullptr;  ///< The newest chunk, from new char[].
   char* free = nullptr;
   std::size_t left = 0;
   std::size_t size = 0;  ///< Of the last chunk; the next one is twice as big.
@@ -236,8 +238,7 @@ struct TextStore {
   TextStore& operator=(TextStore&& o) noexcept {
     if (this == &o) return *this;
     release();
-    chunks = std::move(o.chunks);
-    o.chunks.clear();
+    last = std::exchange(o.last, nullptr);
     free = std::exchange(o.free, nullptr);
     left = std::exchange(o.left, 0);
     size = std::exchange(o.size, 0);
@@ -247,16 +248,23 @@ struct TextStore {
   TextStore& operator=(const TextStore&) = delete;
   ~TextStore() { release(); }
 
+  bool empty() const { return last == nullptr; }
   /// A new chunk of n bytes that texts are kept in from now on.
   void grow(std::size_t n) {
-    chunks.push_back(new char[n]);  // filled as texts are kept
-    free = chunks.back();
+    char* chunk = new char[sizeof(char*) + n];  // filled as texts are kept
+    std::memcpy(chunk, &last, sizeof(char*));
+    last = chunk;
+    free = chunk + sizeof(char*);
     left = size = n;
   }
 
  private:
   void release() {
-    for (char* chunk : chunks) delete[] chunk;
+    while (last != nullptr) {
+      char* chunk = last;
+      std::memcpy(&last, chunk, sizeof(char*));
+      delete[] chunk;
+    }
   }
 };
 
