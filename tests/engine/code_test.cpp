@@ -132,13 +132,21 @@ TEST(Code, ArgumentsPassedOnTakeTheirTextOverOnlyAtTheirLastUse) {
 }
 
 TEST(TokenStream, StreamsOwnTheTextsOfTheirTokens) {
-  auto lexed = std::make_unique<TokenStream>(test::tokens_of(std::string("alpha beta \"gamma\"")));
-  TokenStream copy = *lexed;
-  TokenStream appended;
-  appended.append(lexed->view());
-  lexed.reset();
-  EXPECT_EQ(test::shape(copy), "alpha beta \"gamma\"");
-  EXPECT_EQ(test::shape(appended), "alpha beta \"gamma\"");
+  // Texts that fit the first chunk of a stream's storage, and texts that take several, one of them
+  // longer than a chunk would grow to.
+  std::string several_chunks;
+  for (int i = 0; i < 60; ++i) several_chunks += "name_" + std::to_string(i) + " ";
+  several_chunks += "\"" + std::string(2000, 'x') + "\"";
+  for (const std::string& src : {std::string("alpha beta \"gamma\""), several_chunks}) {
+    auto lexed = std::make_unique<TokenStream>(test::tokens_of(src));
+    TokenStream copy = *lexed;
+    TokenStream appended;
+    appended.append(lexed->view());
+    TokenStream moved = std::move(copy);
+    lexed.reset();
+    EXPECT_EQ(test::shape(moved), src);
+    EXPECT_EQ(test::shape(appended), src);
+  }
 }
 
 TEST(TokenStream, StringLiteralsEscapeOnlyWhatCannotStandForItself) {
