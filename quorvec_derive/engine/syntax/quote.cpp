@@ -186,7 +186,7 @@ void Template::mark_token(CodeWriter& w, const BakedPlacement& at, const TokenIn
 
 const Arg& Template::find_arg(std::initializer_list<Arg> args, std::string_view name) const {
   for (const Arg& a : args) {
-    if (a.name.size() == name.size() && same_text(a.name, name)) return a;  // most differ in length
+    if (same_text(a.name, name)) return a;
   }
   internal_stop("quote: no value for `$" + std::string(name) + "` in template `" + source_ + "`");
 }

@@ -21,8 +21,9 @@ enum class TokenKind : std::uint8_t { Ident, Punct, Literal, Open, Close };
 enum class Delim : std::uint8_t { Paren, Brace, Bracket, None };
 
 /// Whether two texts are equal. The engine builds at -Og, where string_view's own == is a chain
-/// of calls, and texts are compared on every identifier the parser and the quasi-quoter look at.
-constexpr bool same_text(std::string_view a, std::string_view b) {
+/// of calls, and texts are compared on every identifier the parser and the quasi-quoter look at:
+/// inlined even there, so that the usual answer, a length mismatch, costs no call.
+[[gnu::always_inline]] constexpr bool same_text(std::string_view a, std::string_view b) {
   return a.size() == b.size() && (a.empty() || __builtin_memcmp(a.data(), b.data(), a.size()) == 0);
 }
 
@@ -59,10 +60,7 @@ class TokenText {
   constexpr bool starts_with(std::string_view s) const { return view().starts_with(s); }
   constexpr int compare(std::string_view s) const { return view().compare(s); }
 
-  /// Most texts compared differ in length, which settles it here without a call.
-  friend constexpr bool operator==(TokenText a, std::string_view b) {
-    return a.size_ == b.size() && same_text(a.view(), b);
-  }
+  friend constexpr bool operator==(TokenText a, std::string_view b) { return same_text(a.view(), b); }
   friend constexpr auto operator<=>(TokenText a, std::string_view b) { return a.view() <=> b; }
   friend std::string operator+(std::string a, TokenText b) { return a.append(b.data_, b.size_); }
   friend std::string operator+(TokenText a, std::string_view b) { return std::string(a).append(b); }
@@ -96,8 +94,7 @@ struct Token {
   mutable std::uint8_t word = 0;
 
   bool is_ident(std::string_view name) const {
-    // Lengths first: most tests ask whether a name is some keyword, and most names are not.
-    return kind == TokenKind::Ident && !raw && text.size() == name.size() && same_text(text.view(), name);
+    return kind == TokenKind::Ident && !raw && same_text(text.view(), name);
   }
   bool is_punct(char c) const { return kind == TokenKind::Punct && punct == c; }
   bool is_open(Delim d) const { return kind == TokenKind::Open && delim == d; }
