@@ -63,22 +63,6 @@ constexpr ByteClasses kByteClasses;
 // Inline, so that the engine's level makes it a load rather than a call in the loops below.
 inline bool is(char c, ByteClass k) { return (kByteClasses.of[static_cast<unsigned char>(c)] & k) != 0; }
 
-/// An identifier of ASCII letters, digits and `_`, the usual kind, checked without decoding UTF-8.
-bool is_ascii_identifier(std::string_view s) {
-  if (s.empty() || !is(s[0], kWordStart)) return false;
-  for (const char c : s)
-    if (!is(c, kWordByte)) return false;
-  return true;
-}
-
-/// Decimal digits only: an integer literal, the usual kind in an input, checked without the lexer.
-bool is_decimal_digits(std::string_view s) {
-  if (s.empty()) return false;
-  for (const char c : s)
-    if (c < '0' || c > '9') return false;
-  return true;
-}
-
 // Token texts are checked here: the engine prints them into source text for rustc, where
 // an identifier `a b` would turn into two tokens.
 bool read_token(Reader& r, std::uint8_t kind, Token& t) {
@@ -89,7 +73,7 @@ bool read_token(Reader& r, std::uint8_t kind, Token& t) {
       t.raw = r.u8() != 0;
       t.pos = r.u32();
       if (!r.text(t.text)) return false;
-      return (!t.raw && is_ascii_identifier(t.text)) || is_identifier(t.text, t.raw);
+      return is_identifier(t.text, t.raw);
     case 1:
       t.kind = TokenKind::Punct;
       if (!r.has(6)) return false;
@@ -101,7 +85,7 @@ bool read_token(Reader& r, std::uint8_t kind, Token& t) {
       t.kind = TokenKind::Literal;
       if (!r.has(8)) return false;
       t.pos = r.u32();
-      return r.text(t.text) && (is_decimal_digits(t.text) || is_literal(t.text));
+      return r.text(t.text) && is_literal(t.text);
     case 3: {
       t.kind = TokenKind::Open;
       if (!r.has(5)) return false;

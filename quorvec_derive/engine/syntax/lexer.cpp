@@ -1048,8 +1048,29 @@ LexResult lex(std::string_view source, SourceMap* map, Pos fixed, Vec<std::uint3
 }
 
 // Checked by hand rather than by lexing: it runs once per identifier of every macro input.
+namespace {
+
+/// A name of ASCII letters, digits and `_`, the usual kind, which needs no decoding.
+bool is_plain_ascii_name(std::string_view name) {
+  if (!kAscii.has(static_cast<unsigned char>(name[0]), AsciiTraits::kIdStart)) return false;
+  for (const char c : name)
+    if (!kAscii.has(static_cast<unsigned char>(c), AsciiTraits::kIdContinue)) return false;
+  return true;
+}
+
+/// Decimal digits only, the usual integer literal, which needs no lexer.
+bool is_decimal_digits(std::string_view text) {
+  for (const char c : text)
+    if (!is_digit(static_cast<unsigned char>(c))) return false;
+  return true;
+}
+
+}  // namespace
+
 bool is_identifier(std::string_view name, bool raw) {
-  if (name.empty() || first_invalid_utf8(name) != kNone) return false;
+  if (name.empty()) return false;
+  if (!raw && is_plain_ascii_name(name)) return true;
+  if (first_invalid_utf8(name) != kNone) return false;
   for (std::size_t i = 0; i < name.size(); i += utf8_width(static_cast<unsigned char>(name[i]))) {
     const auto b = static_cast<unsigned char>(name[i]);
     const char32_t c = b < 0x80 ? b : decode_multibyte(name, i);
@@ -1059,6 +1080,7 @@ bool is_identifier(std::string_view name, bool raw) {
 }
 
 bool is_literal(std::string_view text) {
+  if (!text.empty() && is_decimal_digits(text)) return true;
   if (!text.empty() && text[0] == '-') {
     text.remove_prefix(1);
     if (text.empty() || !is_digit(static_cast<unsigned char>(text[0]))) return false;
