@@ -42,11 +42,19 @@ impl Stacks {
         self.parts.push(stream);
     }
 
+    /// Ends the level's run of trees. After a stream they are appended to it: one call as
+    /// before, but one stream fewer for the host to take back and copy at the group's end.
     #[inline(always)]
     fn flush_trees(&mut self, level: &Level) {
         if self.trees.len() > level.first_tree {
-            let trees = self.stream_of_trees(level);
-            self.parts.push(trees);
+            if self.parts.len() > level.first_part {
+                if let Some(last) = self.parts.last_mut() {
+                    last.extend(take_tail(&mut self.trees, level.first_tree));
+                }
+            } else {
+                let trees = self.stream_of_trees(level);
+                self.parts.push(trees);
+            }
         }
     }
 
@@ -62,7 +70,9 @@ impl Stacks {
         take_tail(&mut self.trees, level.first_tree).collect()
     }
 
-    /// Takes the level's streams and trees off the stacks, as one stream.
+    /// Takes the level's streams and trees off the stacks, as one stream. The others are
+    /// appended to the first, which the host then extends in place instead of copying it
+    /// into a new stream.
     fn finish(&mut self, level: &Level) -> TokenStream {
         if self.parts.len() == level.first_part {
             return self.stream_of_trees(level);
@@ -73,7 +83,10 @@ impl Stacks {
                 return part;
             }
         }
-        take_tail(&mut self.parts, level.first_part).collect()
+        // Left empty, which the extend skips.
+        let mut stream = std::mem::take(&mut self.parts[level.first_part]);
+        stream.extend(take_tail(&mut self.parts, level.first_part));
+        stream
     }
 }
 
