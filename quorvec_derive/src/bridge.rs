@@ -8,8 +8,8 @@
 //!
 //! Proc macros are usually built without optimisation, and every call into
 //! rustc has a fixed cost, so this side does as little as it can: one
-//! `from_str` per text run, one `collect` per run of tokens, one per group
-//! rebuilt around them, never a call per token.
+//! `from_str` per text run, one `extend` or `collect` per run of tokens, one
+//! per group rebuilt around them, never a call per token.
 
 mod decode;
 mod encode;
