@@ -6,7 +6,6 @@
 #include <string_view>
 
 #include "lib.h"
-#include "syntax/parser.h"
 #include "syntax/printer.h"
 #include "syntax/quote.h"
 #include "syntax/result.h"
@@ -94,13 +93,6 @@ TokenStream companion_struct(TokenView name, TokenView ule_name, const Item& ite
   return declaration;
 }
 
-/// The companion declaration as an item, for its ULE implementation.
-Item parsed_companion(const TokenStream& declaration) {
-  Result<Item> companion = parse_item(declaration);
-  if (!companion) internal_stop("make_ule: the companion declaration does not parse: " + companion.error().message);
-  return std::move(companion.value());
-}
-
 /// Field-wise conversions between the struct and its companion.
 TokenStream as_ule_impl(TokenView name, TokenView ule_name, const Fields& fields, const Vec<FieldInfo>& infos) {
   const Template& to_init = "$setter <$T as quorvec::ule::AsULE>::to_unaligned(self.$field)"_rust;
@@ -173,9 +165,8 @@ TokenStream make_ule_struct_impl(TokenView name, TokenView ule_name, const Item&
   if (fields.list.empty()) return compile_error(Error::at(std::string(kEmptyStructMessage), printed_item_pos(item)));
   Vec<FieldInfo> infos = FieldInfo::make_list(item, fields.list);
   TokenStream declaration = companion_struct(name, ule_name, item, fields, infos);
-  // The parsed companion is freed before the rest of the output is written: on wide structs it
-  // is the largest thing alive.
-  TokenStream companion_impl = ule::derive_impl(parsed_companion(declaration));
+  // Written from the fields the companion declares, as derive(ULE) would write it from the declaration.
+  TokenStream companion_impl = ule::companion_impl(ule_name, infos);
 
   TokenStream out = as_ule_impl(name, ule_name, fields, infos);
   out.append(std::move(declaration));  // the companion as print_item would print it: nothing was removed from it

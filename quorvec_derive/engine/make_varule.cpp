@@ -114,11 +114,11 @@ Result<FieldSplit> split_fields(const Item& item, const Vec<std::optional<Token>
 
 /// `#[repr(..)] .. struct ⟨Companion⟩ { sized.., unsized }`, as written out.
 TokenStream companion_struct(TokenView strukt, TokenView companion, const Item& item, const Vec<FieldInfo>& sized,
-                      const UnsizedFields& unsized) {
+                             const UnsizedFields& unsized, const TokenStream& unsized_ty) {
   Vec<TokenStream> declarations = make_ule_fields(sized);
   declarations.push_back(quoted("$vis $setter $ty"_rust, {{"vis", unsized.varule_vis()},
                                                      {"setter", unsized.varule_setter()},
-                                                     {"ty", unsized.varule_ty()}}));
+                                                     {"ty", unsized_ty}}));
   TokenStream doc;
   const std::string name = print(strukt);
   doc.string_literal("[`VarULE`](quorvec::ule::VarULE) type for [`" + name + "`]. See [`" + name +
@@ -138,9 +138,9 @@ TokenStream companion_struct(TokenView strukt, TokenView companion, const Item& 
   return declaration;
 }
 
-/// The companion declaration read back as an item, for the derive that validates it. All of
-/// it was parsed from the item already but the tokens of `#[quorvec::format(..)]`, which are
-/// taken as they are written: when they are no type, the error is the user's, at those tokens.
+/// The companion declaration read back as an item. All of it was parsed from the item already
+/// but the tokens of `#[quorvec::format(..)]`, which are taken as they are written: when they
+/// are no type, the error is the user's, at those tokens.
 Result<Item> parsed_companion(const TokenStream& declaration, const UnsizedFields& unsized) {
   Result<Item> parsed = parse_item(declaration);
   if (parsed) return parsed;
@@ -152,15 +152,28 @@ Result<Item> parsed_companion(const TokenStream& declaration, const UnsizedField
   return e;
 }
 
+/// derive(VarULE) of the companion. Without a format of the user's the companion holds nothing
+/// that was not parsed, and the impl is written from its parts; with one, from the declaration
+/// read back, which also checks the format, so that what the format does to it counts.
+Result<TokenStream> companion_varule_impl(const TokenStream& declaration, TokenView companion,
+                                          const Vec<FieldInfo>& sized, const UnsizedFields& unsized,
+                                          const TokenStream& unsized_ty) {
+  if (!unsized.format_is_given()) return varule::companion_impl(companion, sized, unsized_ty, unsized.varule_validator());
+  Result<Item> parsed = parsed_companion(declaration, unsized);
+  if (!parsed) return parsed.take_error();
+  return varule::derive_impl(parsed.value(), unsized.varule_validator());
+}
+
 /// The struct again, its companion and every implementation, in their fixed order.
 TokenStream generate(TokenView companion, const Item& item, const Vec<FieldInfo>& sized,
                      const UnsizedFields& unsized, const QuorVecAttrs& attrs) {
   TokenView strukt = item.view({item.name, item.name + 1});
   std::optional<TokenView> lifetime = lifetime_of(item);
   TokenStream lifetime_params = lifetime ? quoted("<$lt>"_rust, {{"lt", *lifetime}}) : TokenStream();
-  TokenStream declaration = companion_struct(strukt, companion, item, sized, unsized);
-  const Result<Item> parsed = parsed_companion(declaration, unsized);
-  if (!parsed) return compile_error(parsed.error());
+  const TokenStream unsized_ty = unsized.varule_ty();
+  TokenStream declaration = companion_struct(strukt, companion, item, sized, unsized, unsized_ty);
+  Result<TokenStream> companion_impl = companion_varule_impl(declaration, companion, sized, unsized, unsized_ty);
+  if (!companion_impl) return compile_error(companion_impl.error());
   const CompanionNames names{strukt, companion};
 
   TokenStream out = print_item(item);
@@ -170,7 +183,7 @@ TokenStream generate(TokenView companion, const Item& item, const Vec<FieldInfo>
   out.append(make_encode_impl(sized, unsized, strukt, companion, lifetime_params));
   out.append(make_qf_and_from_impl(sized, unsized, item.fields, strukt, companion, lifetime,
                                    printed_item_pos(item), attrs.skip_from));
-  out.append(varule::derive_impl(parsed.value(), unsized.varule_validator()));
+  out.append(std::move(companion_impl.value()));
   out.append(make_ord_impls(names, attrs.skip_ord));
   out.append(make_eq_impls(names));
   out.append(make_quormapkv_impl(names, attrs.skip_quormapkv));

@@ -23,7 +23,7 @@ Error derive_error(std::string_view trait_name, std::string_view rule, Pos pos) 
 }  // namespace
 
 std::pair<TokenStream, TokenStream> generate_ule_validators(const Vec<FieldInfo>& fields,
-                                                            std::string_view slice) {
+                                                            std::string_view slice, bool fields_are_asule) {
   TokenStream slice_name = ident_tokens(slice);
   const Template& validator =
       "if let Some(bytes) = $slice.get($prev..$prev + $size) {"
@@ -31,9 +31,10 @@ std::pair<TokenStream, TokenStream> generate_ule_validators(const Vec<FieldInfo>
       "} else {"
       "  return Err(quorvec::ule::UleError::parse::<Self>());"
       "}"_rust;
-  return generate_per_field_offsets(fields, false, [&](const FieldInfo& f, const TokenStream& prev, const TokenStream& size) {
-    return validator.expanded({{"slice", slice_name}, {"prev", prev}, {"size", size}, {"T", f.type_tokens()}});
-  });
+  return generate_per_field_offsets(
+      fields, fields_are_asule, [&](const FieldInfo&, const Arg& ty, const TokenStream& prev, const TokenStream& size) {
+        return validator.expanded({{"slice", slice_name}, {"prev", prev}, {"size", size}, ty});
+      });
 }
 
 Vec<TokenStream> make_ule_fields(const Vec<FieldInfo>& fields) {
@@ -58,11 +59,10 @@ std::optional<Error> check_derive_input(const Item& item, std::string_view trait
 
 namespace ule {
 
-TokenStream derive_impl(const Item& item) {
-  if (std::optional<Error> e = check_derive_input(item, "ULE")) return compile_error(*e);
-  Vec<FieldInfo> fields = FieldInfo::make_list(item, item.fields.list);
-  auto [validators, last_offset] = generate_ule_validators(fields, "chunk");
-  TokenView name = item.view({item.name, item.name + 1});
+namespace {
+
+TokenStream ule_impl(TokenView name, const Vec<FieldInfo>& fields, bool fields_are_asule) {
+  auto [validators, last_offset] = generate_ule_validators(fields, "chunk", fields_are_asule);
   return quoted(
       "unsafe impl quorvec::ule::ULE for $Name {"
       "  #[inline]"
@@ -82,6 +82,15 @@ TokenStream derive_impl(const Item& item) {
       "}"_rust,
       {{"Name", name}, {"validators", std::move(validators)}, {"last_offset", last_offset}});
 }
+
+}  // namespace
+
+TokenStream derive_impl(const Item& item) {
+  if (std::optional<Error> e = check_derive_input(item, "ULE")) return compile_error(*e);
+  return ule_impl(item.view({item.name, item.name + 1}), FieldInfo::make_list(item, item.fields.list), false);
+}
+
+TokenStream companion_impl(TokenView name, const Vec<FieldInfo>& fields) { return ule_impl(name, fields, true); }
 
 }  // namespace ule
 }  // namespace qv

@@ -15,6 +15,9 @@ namespace qv::ule {
 
 /// The `unsafe impl quorvec::ule::ULE` of the item, or the error of its first failed check.
 TokenStream derive_impl(const Item& item);
+/// What derive_impl gives for a companion named `name` whose fields are `<T as
+/// quorvec::ule::AsULE>::ULE` of these fields' types, in order: no need to read it back.
+TokenStream companion_impl(TokenView name, const Vec<FieldInfo>& fields);
 
 }  // namespace qv::ule
 
@@ -25,8 +28,9 @@ namespace qv {
 std::optional<Error> check_derive_input(const Item& item, std::string_view trait_name);
 
 /// Per-field validation of the bytes in `slice`; returns the code and the last offset identifier.
+/// The fields' types are read as generate_per_field_offsets reads them.
 std::pair<TokenStream, TokenStream> generate_ule_validators(const Vec<FieldInfo>& fields,
-                                                            std::string_view slice);
+                                                            std::string_view slice, bool fields_are_asule);
 
 /// Companion field declarations `vis name: <T as quorvec::ule::AsULE>::ULE`, one per field.
 Vec<TokenStream> make_ule_fields(const Vec<FieldInfo>& fields);

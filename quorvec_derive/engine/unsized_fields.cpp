@@ -223,7 +223,8 @@ std::string UnsizedField::debug() const {
 
 UnsizedFields UnsizedFields::make(Vec<UnsizedField> fields, std::optional<TokenStream> format) {
   if (fields.empty()) internal_stop("Must have at least one unsized field");
-  return UnsizedFields(std::move(fields), format ? std::move(*format) : quoted("quorvec::vecs::Index16"_rust));
+  if (format) return UnsizedFields(std::move(fields), std::move(*format), true);
+  return UnsizedFields(std::move(fields), quoted("quorvec::vecs::Index16"_rust), false);
 }
 
 TokenStream UnsizedFields::multi_ty() const {
@@ -356,9 +357,8 @@ TokenStream make_encode_impl(const Vec<FieldInfo>& sized, const UnsizedFields& u
       "let src = <<$FT as quorvec::ule::AsULE>::ULE as quorvec::ule::ULE>::slice_as_bytes(unaligned_slice);"
       "out.copy_from_slice(src);"_rust;
   auto [offsets, last] =
-      generate_per_field_offsets(sized, true, [&](const FieldInfo& f, const TokenStream& prev, const TokenStream& size) {
-        return write_sized_field(copy, f, prev, size);
-      });
+      generate_per_field_offsets(sized, true, [&](const FieldInfo& f, const Arg&, const TokenStream& prev,
+                                                  const TokenStream& size) { return write_sized_field(copy, f, prev, size); });
 
   const Template& size_of = "::core::mem::size_of::<<$FT as quorvec::ule::AsULE>::ULE>() +"_rust;
   TokenStream sized_lengths;

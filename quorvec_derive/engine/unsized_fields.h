@@ -85,6 +85,8 @@ class UnsizedFields {
 
   const Vec<UnsizedField>& fields() const { return fields_; }
   const TokenStream& format() const { return format_; }
+  /// True when the format came from `#[quorvec::format(..)]`, tokens that no parse has checked.
+  bool format_is_given() const { return format_is_given_; }
 
   /// The type of the companion member that holds the unsized data.
   TokenStream varule_ty() const;
@@ -110,8 +112,8 @@ class UnsizedFields {
   Encoder encoder(const TokenStream& out) const;
 
  private:
-  UnsizedFields(Vec<UnsizedField> fields, TokenStream format)
-      : fields_(std::move(fields)), format_(std::move(format)) {}
+  UnsizedFields(Vec<UnsizedField> fields, TokenStream format, bool format_is_given)
+      : fields_(std::move(fields)), format_(std::move(format)), format_is_given_(format_is_given) {}
 
   bool multi() const { return fields_.size() > 1; }
   /// `quorvec::ule::MultiFieldsULE::<⟨N⟩usize, ⟨FORMAT⟩>`.
@@ -121,6 +123,7 @@ class UnsizedFields {
 
   Vec<UnsizedField> fields_;
   TokenStream format_;
+  bool format_is_given_ = false;
 };
 
 /// The two `EncodeAsVarULE<⟨companion⟩>` implementations, for the struct and for

@@ -106,10 +106,13 @@ TokenStream suffixed_ident(std::string_view name, std::size_t number, Pos pos) {
   return ident_tokens(std::string(name) + "_" + std::to_string(number), pos);
 }
 
+TokenStream asule_type_of(const FieldInfo& f) {
+  return "<$T as quorvec::ule::AsULE>::ULE"_rust.expanded({{"T", f.type_tokens()}});
+}
+
 std::pair<TokenStream, TokenStream> generate_per_field_offsets(const Vec<FieldInfo>& fields,
                                                                bool fields_are_asule,
                                                                PerFieldGenerator per_field) {
-  const Template& asule_type = "<$T as quorvec::ule::AsULE>::ULE"_rust;
   const Template& constants =
       "; const $SIZE: usize = ::core::mem::size_of::<$T>();"
       " const $OFFSET: usize = $PREV + $SIZE;"
@@ -118,13 +121,13 @@ std::pair<TokenStream, TokenStream> generate_per_field_offsets(const Vec<FieldIn
   TokenStream code = quoted("const ZERO: usize = 0;"_rust);
   for (std::size_t i = 0; i < fields.size(); ++i) {
     const FieldInfo& f = fields[i];
-    TokenStream asule = fields_are_asule ? asule_type.expanded({{"T", f.type_tokens()}}) : TokenStream();
+    TokenStream asule = fields_are_asule ? asule_type_of(f) : TokenStream();
     const Arg ty = fields_are_asule ? Arg("T", asule) : Arg("T", f.type_tokens());
     // At the call site, not the field: no diagnostic names these constants, and a
     // token at an input position splits the code rustc lexes into one more call.
     TokenStream offset = suffixed_ident("OFFSET", i, kCallSite);
     TokenStream size = suffixed_ident("SIZE", i, kCallSite);
-    TokenStream field_code = per_field(f, prev, size);
+    TokenStream field_code = per_field(f, ty, prev, size);
     constants.expand(code, {{"SIZE", size}, ty, {"OFFSET", offset}, {"PREV", prev}, {"CODE", field_code}});
     prev = std::move(offset);
   }

@@ -63,11 +63,18 @@ struct FieldInfo {
 /// `⟨name⟩_⟨number⟩` as one identifier at pos.
 TokenStream suffixed_ident(std::string_view name, std::size_t number, Pos pos);
 
-/// Per-field generator of generate_per_field_offsets: (field, previous offset, size identifier).
-using PerFieldGenerator = FunctionRef<TokenStream(const FieldInfo&, const TokenStream&, const TokenStream&)>;
+/// `<T as quorvec::ule::AsULE>::ULE` of the field's type T, as a companion declares the field.
+TokenStream asule_type_of(const FieldInfo& f);
+
+struct Arg;
+
+/// Per-field generator of generate_per_field_offsets: (field, its type as `$T`, previous offset, size identifier).
+using PerFieldGenerator =
+    FunctionRef<TokenStream(const FieldInfo&, const Arg&, const TokenStream&, const TokenStream&)>;
 
 /// Size and offset constants for each field (at the call site), each followed by the
-/// generator's tokens. Returns the code and the identifier of the offset past the last field.
+/// generator's tokens; a field's type is its own or, when fields_are_asule, `<T as
+/// quorvec::ule::AsULE>::ULE` of it, as a companion declares it. Returns the code and the identifier of the offset past the last field.
 std::pair<TokenStream, TokenStream> generate_per_field_offsets(const Vec<FieldInfo>& fields,
                                                                bool fields_are_asule,
                                                                PerFieldGenerator per_field);

@@ -16,41 +16,41 @@ namespace qv::varule {
 namespace {
 
 /// `const ⟨SizeConst⟩: usize = 0 + size_of::<T1>() + ...;`
-TokenStream prefix_size_constant(const TokenStream& size_const, const Vec<FieldInfo>& prefix) {
+TokenStream prefix_size_constant(const TokenStream& size_const, const Vec<FieldInfo>& prefix, bool prefix_as_ule) {
   const Template& size_of = "+ ::core::mem::size_of::<$T>()"_rust;
   TokenStream sum;
-  for (const FieldInfo& f : prefix) size_of.expand(sum, {{"T", f.type_tokens()}});
+  for (const FieldInfo& f : prefix) {
+    if (prefix_as_ule) {
+      size_of.expand(sum, {{"T", asule_type_of(f)}});
+    } else {
+      size_of.expand(sum, {{"T", f.type_tokens()}});
+    }
+  }
   return quoted("const $SizeConst: usize = 0 $sum;"_rust, {{"SizeConst", size_const}, {"sum", sum}});
 }
 
-}  // namespace
-
-TokenStream derive_impl(const Item& item, std::optional<TokenStream> last_field_validator) {
-  if (std::optional<Error> e = check_derive_input(item, "VarULE")) return compile_error(*e);
-  const Vec<Field>& fields = item.fields.list;
-  if (fields.empty()) internal_stop("Already verified that struct is not empty");
-  Vec<FieldInfo> prefix = FieldInfo::make_list(item, fields.data(), fields.size() - 1);
-
+/// The impl for a struct named `name` (one identifier) whose fields are the prefix ones, read as
+/// generate_per_field_offsets reads them, then one of type `$Last`.
+TokenStream varule_impl(TokenView name, const Vec<FieldInfo>& prefix, bool prefix_as_ule, const Arg& last_type,
+                        std::optional<TokenStream> last_field_validator) {
   TokenStream prefix_checks;
   TokenStream last_offset;
   if (prefix.empty()) {
     prefix_checks = quoted("const ZERO: usize = 0;"_rust);
     last_offset = ident_tokens("ZERO");
   } else {
-    auto validators = generate_ule_validators(prefix, "bytes");
+    auto validators = generate_ule_validators(prefix, "bytes", prefix_as_ule);
     prefix_checks = std::move(validators.first);
     last_offset = std::move(validators.second);
   }
 
-  TokenView last_type = item.type_tokens(fields.back());
-  const Token& name = item.token(item.name);
-  TokenStream size_const = ident_tokens("__IMPL_VarULE_FOR_" + name.text + "_ULE_SIZE");
+  TokenStream size_const = ident_tokens("__IMPL_VarULE_FOR_" + name[0].text + "_ULE_SIZE");
   TokenStream last_check = last_field_validator
                                ? std::move(*last_field_validator)
                                : quoted("<$Last as quorvec::ule::VarULE>::validate_bytes(last_field_bytes)?;"_rust,
-                                        {{"Last", last_type}});
+                                        {last_type});
 
-  TokenStream out = prefix_size_constant(size_const, prefix);
+  TokenStream out = prefix_size_constant(size_const, prefix, prefix_as_ule);
   quote(out,
         "unsafe impl quorvec::ule::VarULE for $Name {"
         "  #[inline]"
@@ -73,13 +73,28 @@ TokenStream derive_impl(const Item& item, std::optional<TokenStream> last_field_
         "    &*(entire_struct_as_slice as *const Self)"
         "  }"
         "}"_rust,
-        {{"Name", item.view({item.name, item.name + 1})},
+        {{"Name", name},
          {"LastOffset", last_offset},
          {"SizeConst", size_const},
          {"PrefixChecks", std::move(prefix_checks)},
          {"LastCheck", last_check},
-         {"Last", last_type}});
+         last_type});
   return out;
+}
+
+}  // namespace
+
+TokenStream derive_impl(const Item& item, std::optional<TokenStream> last_field_validator) {
+  if (std::optional<Error> e = check_derive_input(item, "VarULE")) return compile_error(*e);
+  const Vec<Field>& fields = item.fields.list;
+  if (fields.empty()) internal_stop("Already verified that struct is not empty");
+  return varule_impl(item.view({item.name, item.name + 1}), FieldInfo::make_list(item, fields.data(), fields.size() - 1),
+                     false, Arg("Last", item.type_tokens(fields.back())), std::move(last_field_validator));
+}
+
+TokenStream companion_impl(TokenView name, const Vec<FieldInfo>& prefix, const TokenStream& last_type,
+                           std::optional<TokenStream> last_field_validator) {
+  return varule_impl(name, prefix, true, Arg("Last", last_type), std::move(last_field_validator));
 }
 
 }  // namespace qv::varule

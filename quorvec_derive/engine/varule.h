@@ -5,6 +5,8 @@
 
 #include "syntax/item.h"
 #include "syntax/token.h"
+#include "syntax/vec.h"
+#include "utils.h"
 
 namespace qv::varule {
 
@@ -12,5 +14,9 @@ namespace qv::varule {
 /// error of the first failed check. `last_field_validator`, when given,
 /// replaces the validation of the last field (it may use `last_field_bytes`).
 TokenStream derive_impl(const Item& item, std::optional<TokenStream> last_field_validator);
+/// What derive_impl gives for a companion named `name` whose fields are `<T as
+/// quorvec::ule::AsULE>::ULE` of the prefix fields' types, then one of type `last_type`.
+TokenStream companion_impl(TokenView name, const Vec<FieldInfo>& prefix, const TokenStream& last_type,
+                           std::optional<TokenStream> last_field_validator);
 
 }  // namespace qv::varule

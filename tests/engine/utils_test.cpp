@@ -76,7 +76,7 @@ TEST(SuffixedIdent, JoinsNameAndNumber) {
 TEST(GeneratePerFieldOffsets, TwoFieldsGiveTheDocumentedCode) {
   Item item = item_of("struct S { a: A, b: B }");
   Vec<FieldInfo> fields = FieldInfo::make_list(item, item.fields.list);
-  auto generate = [](const FieldInfo& f, const TokenStream& prev, const TokenStream& size) {
+  auto generate = [](const FieldInfo& f, const Arg&, const TokenStream& prev, const TokenStream& size) {
     return quoted("gen($i, $prev, $size)", {{"i", f.accessor()}, {"prev", prev}, {"size", size}});
   };
   auto [code, last] = generate_per_field_offsets(fields, false, generate);
@@ -93,12 +93,12 @@ TEST(GeneratePerFieldOffsets, TwoFieldsGiveTheDocumentedCode) {
 TEST(GeneratePerFieldOffsets, AsuleTypesAndEmptyList) {
   Item item = item_of("struct S { a: u32 }");
   Vec<FieldInfo> fields = FieldInfo::make_list(item, item.fields.list);
-  auto none = [](const FieldInfo&, const TokenStream&, const TokenStream&) { return TokenStream(); };
+  auto none = [](const FieldInfo&, const Arg&, const TokenStream&, const TokenStream&) { return TokenStream(); };
   auto [code, last] = generate_per_field_offsets(fields, true, none);
   EXPECT_NE(shape(code).find(shape_of("size_of::<<u32 as quorvec::ule::AsULE>::ULE>()")), std::string::npos);
 
   int calls = 0;
-  auto counting = [&](const FieldInfo&, const TokenStream&, const TokenStream&) {
+  auto counting = [&](const FieldInfo&, const Arg&, const TokenStream&, const TokenStream&) {
     ++calls;
     return TokenStream();
   };
