@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "lib.h"
+#include "syntax/parser.h"
 #include "syntax/printer.h"
 #include "syntax/quote.h"
 #include "syntax/result.h"
@@ -93,6 +94,22 @@ TokenStream companion_struct(TokenView name, TokenView ule_name, const Item& ite
   return declaration;
 }
 
+/// The companion declaration as an item, for its ULE implementation.
+Item parsed_companion(const TokenStream& declaration) {
+  Result<Item> companion = parse_item(declaration);
+  if (!companion) internal_stop("make_ule: the companion declaration does not parse: " + companion.error().message);
+  return std::move(companion.value());
+}
+
+/// derive(ULE) of the companion: written from the fields it declares when their types read back
+/// unchanged from its declaration, else from the declaration read back, as the derive would see it.
+TokenStream companion_ule_impl(const TokenStream& declaration, TokenView ule_name, const Vec<FieldInfo>& infos) {
+  for (const FieldInfo& f : infos) {
+    if (!reads_back_unchanged(f.type_tokens())) return ule::derive_impl(parsed_companion(declaration));
+  }
+  return ule::companion_impl(ule_name, infos);
+}
+
 /// Field-wise conversions between the struct and its companion.
 TokenStream as_ule_impl(TokenView name, TokenView ule_name, const Fields& fields, const Vec<FieldInfo>& infos) {
   const Template& to_init = "$setter <$T as quorvec::ule::AsULE>::to_unaligned(self.$field)"_rust;
@@ -165,8 +182,7 @@ TokenStream make_ule_struct_impl(TokenView name, TokenView ule_name, const Item&
   if (fields.list.empty()) return compile_error(Error::at(std::string(kEmptyStructMessage), printed_item_pos(item)));
   Vec<FieldInfo> infos = FieldInfo::make_list(item, fields.list);
   TokenStream declaration = companion_struct(name, ule_name, item, fields, infos);
-  // Written from the fields the companion declares, as derive(ULE) would write it from the declaration.
-  TokenStream companion_impl = ule::companion_impl(ule_name, infos);
+  TokenStream companion_impl = companion_ule_impl(declaration, ule_name, infos);
 
   TokenStream out = as_ule_impl(name, ule_name, fields, infos);
   out.append(std::move(declaration));  // the companion as print_item would print it: nothing was removed from it

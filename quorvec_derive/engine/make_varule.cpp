@@ -152,13 +152,24 @@ Result<Item> parsed_companion(const TokenStream& declaration, const UnsizedField
   return e;
 }
 
-/// derive(VarULE) of the companion. Without a format of the user's the companion holds nothing
-/// that was not parsed, and the impl is written from its parts; with one, from the declaration
-/// read back, which also checks the format, so that what the format does to it counts.
+/// Whether the companion's impls can be written from its parts: it holds nothing that was not
+/// parsed (a format of the user's was not), and its members' types read back unchanged from it.
+bool companion_written_from_parts(const Vec<FieldInfo>& sized, const UnsizedFields& unsized,
+                                  const TokenStream& unsized_ty) {
+  if (unsized.format_is_given() || !reads_back_unchanged(unsized_ty)) return false;
+  for (const FieldInfo& f : sized) {
+    if (!reads_back_unchanged(f.type_tokens())) return false;
+  }
+  return true;
+}
+
+/// derive(VarULE) of the companion, from its parts where it can be, else from the declaration
+/// read back as the derive would see it, which also checks a format of the user's.
 Result<TokenStream> companion_varule_impl(const TokenStream& declaration, TokenView companion,
                                           const Vec<FieldInfo>& sized, const UnsizedFields& unsized,
                                           const TokenStream& unsized_ty) {
-  if (!unsized.format_is_given()) return varule::companion_impl(companion, sized, unsized_ty, unsized.varule_validator());
+  if (companion_written_from_parts(sized, unsized, unsized_ty))
+    return varule::companion_impl(companion, sized, unsized_ty, unsized.varule_validator());
   Result<Item> parsed = parsed_companion(declaration, unsized);
   if (!parsed) return parsed.take_error();
   return varule::derive_impl(parsed.value(), unsized.varule_validator());

@@ -106,6 +106,27 @@ TokenStream suffixed_ident(std::string_view name, std::size_t number, Pos pos) {
   return ident_tokens(std::string(name) + "_" + std::to_string(number), pos);
 }
 
+bool reads_back_unchanged(TokenView tokens) {
+  for (std::size_t k = 0; k < tokens.size(); ++k) {
+    const Token& t = tokens[k];
+    if ((t.kind == TokenKind::Open || t.kind == TokenKind::Close) && t.delim == Delim::None) return false;
+    if (t.kind == TokenKind::Literal && t.text.starts_with("-")) return false;
+    const bool joined_to_next = k + 1 < tokens.size() && tokens[k + 1].from_input && tokens[k + 1].pos == t.pos + 1;
+    if (t.kind == TokenKind::Punct && t.joint && !joined_to_next) return false;
+  }
+  return true;
+}
+
+bool reads_back_unchanged(const TokenStream& s) {
+  const Code* code = s.as_code();
+  if (code == nullptr) return reads_back_unchanged(s.view());
+  for (const Mark& m : code->marks) {
+    const bool delimiter = m.kind == Mark::Kind::Open || m.kind == Mark::Kind::Close;
+    if (m.kind != Mark::Kind::Input && !(delimiter && m.delim != Delim::None && !m.from_input)) return false;
+  }
+  return true;
+}
+
 TokenStream asule_type_of(const FieldInfo& f) {
   return "<$T as quorvec::ule::AsULE>::ULE"_rust.expanded({{"T", f.type_tokens()}});
 }

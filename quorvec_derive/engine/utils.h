@@ -63,6 +63,13 @@ struct FieldInfo {
 /// `⟨name⟩_⟨number⟩` as one identifier at pos.
 TokenStream suffixed_ident(std::string_view name, std::size_t number, Pos pos);
 
+/// Whether tokens spliced into generated code come back the same when the code is read as
+/// tokens again: no punct joined to a token that does not follow it (reading back drops the
+/// joint), no invisible group and no negative literal (both are rebuilt).
+bool reads_back_unchanged(TokenView tokens);
+/// The same for a stream; one of text, when its marks are only input runs and call-site delimiters.
+bool reads_back_unchanged(const TokenStream& s);
+
 /// `<T as quorvec::ule::AsULE>::ULE` of the field's type T, as a companion declares the field.
 TokenStream asule_type_of(const FieldInfo& f);
 

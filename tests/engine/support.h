@@ -72,6 +72,28 @@ inline std::string shape(TokenView tokens) {
 /// The shape of Rust text, for comparing generated tokens with an expected text.
 inline std::string shape_of(std::string_view src) { return shape(tokens_of(src)); }
 
+/// Generated code in full: its text, every mark and the item ends, all that rustc is handed.
+inline std::string written(TokenStream s) {
+  const Code& code = s.code();
+  std::string out = code.text;
+  for (const Mark& m : code.marks) {
+    out += "\n" + std::to_string(m.offset) + "+" + std::to_string(m.len) + " @" + std::to_string(m.pos) + "x" +
+           std::to_string(m.count) + " kind " + std::to_string(static_cast<int>(m.kind)) + " delim " +
+           std::to_string(static_cast<int>(m.delim)) + (m.joint ? " joint" : "") + (m.raw ? " raw" : "") +
+           (m.from_input ? " input" : "");
+  }
+  out += "\nends";
+  for (std::uint32_t e : code.item_ends) out += " " + std::to_string(e);
+  return out;
+}
+
+/// A fixture item whose tokens are input tokens, each at its own position.
+inline Item input_item_of(std::string_view src, SourceMap& map) {
+  Result<Item> r = parse_item(tokens_of(src, &map));
+  if (!r) ADD_FAILURE() << r.error().message << " in: " << src;
+  return r ? std::move(r.value()) : Item();
+}
+
 struct FoundError {
   std::string message;
   Pos start = kCallSite;

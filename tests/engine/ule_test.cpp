@@ -5,6 +5,7 @@
 
 #include "lib.h"
 #include "support.h"
+#include "syntax/quote.h"
 
 namespace qv {
 namespace {
@@ -88,6 +89,47 @@ TEST(MakeUleFields, CopiesVisibilityAndSetter) {
   Item tuple = item_of("struct S(#[attr] pub(crate) char);");
   EXPECT_EQ(shape(make_ule_fields(FieldInfo::make_list(tuple, tuple.fields.list))[0]),
             shape_of("pub(crate) <char as quorvec::ule::AsULE>::ULE"));
+}
+
+// The companion's fields are `<T as AsULE>::ULE` of the struct's: where their types read back
+// unchanged, its impl written from them is what derive(ULE) makes of the declaration read back,
+// down to every position. A punct joined to what no longer follows it does not read back so.
+TEST(UleCompanion, WrittenFromTheFieldsAsDerivedFromTheDeclaration) {
+  struct Row {
+    const char* src;
+    bool reads_back;
+  };
+  const Row rows[] = {
+      {"struct S { a: u32 }", true},
+      {"pub struct S { pub a: u16, b: [u8; 4], c: bool }", true},
+      {"struct S(pub(crate) <u32 as Tr>::X, Option<Vec<u8>>);", true},
+      {"struct S { a: ::core::num::NonZeroU8, r#b: r#type, c: (u8, [u16; 2]), d: fn(u8) -> u8, e: &'static str }",
+       true},
+      {"struct S { a: <<u8 as A>::B as C>::D, b: *const u8, c: &mut [u8], e: dyn Tr + 'static, f: [u8; -1] }", true},
+      {"struct S(<u8 as A<{ 1 }>>::B, <[u8]>::X, <u8>::X, Vec<<u8 as A>::B>);", true},
+      {"struct S { a: u8, b: Option<u8> }", true},
+      {"struct S { a: Option<u8>, b: u8 }", false},
+      {"struct S(Vec<<u8 as A>::B>, u8);", false},
+      {"struct S { d: !, }", false},
+  };
+  for (const Row& row : rows) {
+    SourceMap map;
+    Item item = test::input_item_of(row.src, map);
+    Vec<FieldInfo> infos = FieldInfo::make_list(item, item.fields.list);
+    bool reads_back = true;
+    for (const FieldInfo& f : infos) reads_back = reads_back && reads_back_unchanged(f.type_tokens());
+    EXPECT_EQ(reads_back, row.reads_back) << row.src;
+    if (!reads_back) continue;
+    TokenView name = item.view({item.name, item.name + 1});
+    TokenStream declaration = quoted("#[repr(C, packed)] struct $Name $Body $Semi",
+                                     {{"Name", name},
+                                      {"Body", wrap_field_inits(make_ule_fields(infos), item.fields)},
+                                      {"Semi", semi_for(item.fields)}});
+    Result<Item> companion = parse_item(declaration);
+    ASSERT_TRUE(companion) << row.src;
+    EXPECT_EQ(test::written(ule::companion_impl(name, infos)), test::written(ule::derive_impl(companion.value())))
+        << row.src;
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "lib.h"
 #include "support.h"
+#include "ule.h"
 #include "syntax/quote.h"
 
 namespace qv {
@@ -84,6 +85,52 @@ TEST(VarUleDerive, MisuseMessagesAtTheirPositions) {
       {"#[repr(C, packed)] struct Foo;", "derive(VarULE) must be applied to a non-empty struct", "1:1"},
   };
   for (const test::MessageRow& row : rows) test::expect_only_error(varule_derive, row);
+}
+
+// The companion holds the sized fields as `<T as AsULE>::ULE`, then the unsized member: where
+// their types read back unchanged, its impl written from them is what derive(VarULE) makes of the
+// declaration read back, down to every position.
+TEST(VarUleCompanion, WrittenFromTheFieldsAsDerivedFromTheDeclaration) {
+  struct Row {
+    const char* src;
+    bool reads_back;
+  };
+  const Row rows[] = {
+      {"struct S<'a> { a: u32, s: Cow<'a, str> }", true},
+      {"pub struct S<'a> { pub a: u16, v: QuorVec<'a, u32>, b: [u8; 2], w: &'a [u16], t: Cow<'a, str> }", true},
+      {"struct S(u8, <u16 as Tr>::X, Box<[u8]>);", true},
+      {"struct S { s: String }", true},
+      {"struct S<'a> { a: <<u8 as A>::B as C>::D, b: *const u8, v: VarQuorVec<'a, <u8 as A>::B>, w: &'a [<u8>::X] }",
+       true},
+      {"struct S<'a> { v: QuorVec<'a, Option<u8>> }", false},
+      {"struct S { v: Box<[Option<u8>]> }", true},
+      {"struct S<'a> { a: Option<u8>, v: QuorVec<'a, u8>, w: &'a str }", false},
+  };
+  for (const Row& row : rows) {
+    SourceMap map;
+    Item item = test::input_item_of(row.src, map);
+    test::SplitFields split = test::split_fields(item);
+    const UnsizedFields& unsized = *split.unsized;
+    const TokenStream unsized_ty = unsized.varule_ty();
+    bool reads_back = reads_back_unchanged(unsized_ty);
+    for (const FieldInfo& f : split.sized) reads_back = reads_back && reads_back_unchanged(f.type_tokens());
+    EXPECT_EQ(reads_back, row.reads_back) << row.src;
+    if (!reads_back) continue;
+    Vec<TokenStream> members = make_ule_fields(split.sized);
+    members.push_back(quoted("$vis $setter $ty", {{"vis", unsized.varule_vis()},
+                                                  {"setter", unsized.varule_setter()},
+                                                  {"ty", unsized_ty}}));
+    TokenView name = item.view({item.name, item.name + 1});
+    TokenStream declaration = quoted("#[repr(C, packed)] struct $Name $Body $Semi",
+                                     {{"Name", name},
+                                      {"Body", wrap_field_inits(members, item.fields)},
+                                      {"Semi", semi_for(item.fields)}});
+    Result<Item> companion = parse_item(declaration);
+    ASSERT_TRUE(companion) << row.src;
+    EXPECT_EQ(test::written(varule::companion_impl(name, split.sized, unsized_ty, unsized.varule_validator())),
+              test::written(varule::derive_impl(companion.value(), unsized.varule_validator())))
+        << row.src;
+  }
 }
 
 }  // namespace
