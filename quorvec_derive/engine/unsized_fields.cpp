@@ -199,26 +199,41 @@ Result<UnsizedField> UnsizedField::make(const Item& item, const Field& field, st
                                         const std::optional<Token>& custom) {
   Result<UnsizedFieldKind> kind = UnsizedFieldKind::make(item, field.type, custom);
   if (!kind) return Error::at(kind.error().message, item.pos_of(field.range));
-  return UnsizedField{std::move(kind.value()), FieldInfo::new_for_field(item, field, index)};
+  TokenStream varule_ty = kind->varule_ty();
+  return UnsizedField{std::move(kind.value()), FieldInfo::new_for_field(item, field, index), std::move(varule_ty)};
 }
 
 std::pair<TokenStream, TokenStream> UnsizedField::encodeable_tokens() const {
-  TokenStream value = quoted("self.$acc"_rust, {{"acc", field.accessor()}});
-  return {kind.encodeable_ty(), kind.encodeable_value(value)};
+  return {kind.encodeable_ty(), encodeable_value()};
+}
+
+Arg UnsizedField::encodeable_ty() const {
+  if (kind.tag == UnsizedFieldKind::Tag::Custom) return Arg("E", kind.item->view(kind.item->type(kind.type).range));
+  return Arg("E", varule_ty);
+}
+
+TokenStream UnsizedField::encodeable_value() const {
+  return kind.encodeable_value(quoted("self.$acc"_rust, {{"acc", field.accessor()}}));
 }
 
 TokenStream UnsizedField::encode_func(std::string_view method, const TokenStream& extra) const {
-  auto [encodeable_ty, encodeable_value] = encodeable_tokens();
   return quoted("<$E as quorvec::ule::EncodeAsVarULE<$VT>>::$method($V, $extra)"_rust,
-                {{"E", encodeable_ty},
-                 {"VT", kind.varule_ty()},
+                {encodeable_ty(),
+                 {"VT", varule_ty},
                  {"method", ident_tokens(method)},
-                 {"V", encodeable_value},
+                 {"V", encodeable_value()},
                  {"extra", extra}});
 }
 
 std::string UnsizedField::debug() const {
   return "UnsizedField { kind: " + kind.debug() + ", field: " + field.debug() + " }";
+}
+
+UnsizedFields::UnsizedFields(Vec<UnsizedField> fields, TokenStream format, bool format_is_given)
+    : fields_(std::move(fields)), format_(std::move(format)), format_is_given_(format_is_given) {
+  if (multi())
+    multi_ty_ = quoted("quorvec::ule::MultiFieldsULE::<$N, $FORMAT>"_rust,
+                       {{"N", usize_literal(fields_.size())}, {"FORMAT", format_}});
 }
 
 UnsizedFields UnsizedFields::make(Vec<UnsizedField> fields, std::optional<TokenStream> format) {
@@ -227,12 +242,7 @@ UnsizedFields UnsizedFields::make(Vec<UnsizedField> fields, std::optional<TokenS
   return UnsizedFields(std::move(fields), quoted("quorvec::vecs::Index16"_rust), false);
 }
 
-TokenStream UnsizedFields::multi_ty() const {
-  return quoted("quorvec::ule::MultiFieldsULE::<$N, $FORMAT>"_rust,
-                {{"N", usize_literal(fields_.size())}, {"FORMAT", format_}});
-}
-
-TokenStream UnsizedFields::varule_ty() const { return multi() ? multi_ty() : fields_[0].kind.varule_ty(); }
+TokenStream UnsizedFields::varule_ty() const { return multi() ? multi_ty() : fields_[0].varule_ty; }
 
 TokenStream UnsizedFields::varule_accessor() const {
   const FieldInfo& first = fields_[0].field;
@@ -267,7 +277,7 @@ void UnsizedFields::push_qf_setters(TokenView lifetime, Vec<TokenStream>& inits)
     inits.push_back(init.expanded({{"setter", f.field.setter()},
                                    {"FT", f.field.type_tokens()},
                                    {"LT", lifetime},
-                                   {"VT", f.kind.varule_ty()},
+                                   {"VT", f.varule_ty},
                                    {"source", source}}));
   }
 }
@@ -287,7 +297,7 @@ std::optional<TokenStream> UnsizedFields::maybe_multi_getters() const {
     doc.string_literal("Access the VarULE type behind " + f.field.getter_doc_name());
     getter.expand(out, {{"doc", doc},
                         {"getter", f.field.getter()},
-                        {"VT", f.kind.varule_ty()},
+                        {"VT", f.varule_ty},
                         {"ACC", accessor},
                         {"i", usize_literal(i)}});
   }
@@ -299,7 +309,7 @@ std::optional<TokenStream> UnsizedFields::varule_validator() const {
   const Template& check = "multi.validate_field::<$VT>($i)?;"_rust;
   TokenStream checks;
   for (std::size_t i = 0; i < fields_.size(); ++i)
-    check.expand(checks, {{"VT", fields_[i].kind.varule_ty()}, {"i", usize_literal(i)}});
+    check.expand(checks, {{"VT", fields_[i].varule_ty}, {"i", usize_literal(i)}});
   return quoted(
       "let multi = $Multi::parse_bytes(last_field_bytes)?;"
       "unsafe { $checks }"_rust,
@@ -322,14 +332,10 @@ UnsizedFields::Encoder UnsizedFields::encoder(const TokenStream& out) const {
   TokenStream sets;
   for (std::size_t i = 0; i < fields_.size(); ++i) {
     const UnsizedField& f = fields_[i];
-    auto [encodeable_ty, encodeable_value] = f.encodeable_tokens();
-    set_field.expand(sets, {{"VT", f.kind.varule_ty()},
-                            {"E", encodeable_ty},
-                            {"i", usize_literal(i)},
-                            {"V", encodeable_value}});
+    set_field.expand(sets, {{"VT", f.varule_ty}, f.encodeable_ty(), {"i", usize_literal(i)}, {"V", f.encodeable_value()}});
   }
   const TokenStream lengths = field_lengths();
-  const TokenStream multi = multi_ty();
+  const TokenStream& multi = multi_ty();
   return {quoted("$Multi::compute_encoded_len_for([$lengths])"_rust, {{"Multi", multi}, {"lengths", lengths}}),
           quoted("let lengths = [$lengths];"
                  "let mut multi = $Multi::new_from_lengths_partially_initialized(lengths, $out);"

@@ -65,12 +65,18 @@ struct UnsizedFieldKind {
 struct UnsizedField {
   UnsizedFieldKind kind;
   FieldInfo field;
+  /// kind.varule_ty(), made once: the companion, its getters, validator, encoder and conversion all name it.
+  TokenStream varule_ty;
 
   /// The field as unsized, or the classifier's message positioned at the whole field.
   static Result<UnsizedField> make(const Item& item, const Field& field, std::size_t index,
                                    const std::optional<Token>& custom);
   /// `self.⟨accessor⟩` as (encodeable type, encodeable value).
   std::pair<TokenStream, TokenStream> encodeable_tokens() const;
+  /// The encodeable type as the placeholder `$E`.
+  Arg encodeable_ty() const;
+  /// The encodeable value, `&self.⟨accessor⟩` or `&*self.⟨accessor⟩`.
+  TokenStream encodeable_value() const;
   /// `<E as quorvec::ule::EncodeAsVarULE<VT>>::⟨method⟩(V, ⟨extra⟩)`.
   TokenStream encode_func(std::string_view method, const TokenStream& extra) const;
   std::string debug() const;
@@ -112,18 +118,18 @@ class UnsizedFields {
   Encoder encoder(const TokenStream& out) const;
 
  private:
-  UnsizedFields(Vec<UnsizedField> fields, TokenStream format, bool format_is_given)
-      : fields_(std::move(fields)), format_(std::move(format)), format_is_given_(format_is_given) {}
+  UnsizedFields(Vec<UnsizedField> fields, TokenStream format, bool format_is_given);
 
   bool multi() const { return fields_.size() > 1; }
-  /// `quorvec::ule::MultiFieldsULE::<⟨N⟩usize, ⟨FORMAT⟩>`.
-  TokenStream multi_ty() const;
+  /// `quorvec::ule::MultiFieldsULE::<⟨N⟩usize, ⟨FORMAT⟩>`, made once (empty for one field).
+  const TokenStream& multi_ty() const { return multi_ty_; }
   /// The encoded length of each unsized field, comma separated.
   TokenStream field_lengths() const;
 
   Vec<UnsizedField> fields_;
   TokenStream format_;
   bool format_is_given_ = false;
+  TokenStream multi_ty_;
 };
 
 /// The two `EncodeAsVarULE<⟨companion⟩>` implementations, for the struct and for
