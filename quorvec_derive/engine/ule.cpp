@@ -32,8 +32,9 @@ std::pair<TokenStream, TokenStream> generate_ule_validators(const Vec<FieldInfo>
       "  return Err(quorvec::ule::UleError::parse::<Self>());"
       "}"_rust;
   return generate_per_field_offsets(
-      fields, fields_are_asule, [&](const FieldInfo&, const Arg& ty, const TokenStream& prev, const TokenStream& size) {
-        return validator.expanded({{"slice", slice_name}, {"prev", prev}, {"size", size}, ty});
+      fields, fields_are_asule,
+      [&](TokenStream& out, const FieldInfo&, const Arg& ty, const TokenStream& prev, const TokenStream& size) {
+        validator.expand(out, {{"slice", slice_name}, {"prev", prev}, {"size", size}, ty});
       });
 }
 

@@ -346,9 +346,9 @@ UnsizedFields::Encoder UnsizedFields::encoder(const TokenStream& out) const {
 namespace {
 
 /// Copies one fixed-size field's unaligned bytes into its range of `dst`.
-TokenStream write_sized_field(const Template& copy, const FieldInfo& f, const TokenStream& prev,
-                              const TokenStream& size) {
-  return copy.expanded({{"PREV", prev}, {"SIZE", size}, {"ACC", f.accessor()}, {"FT", f.type_tokens()}});
+void write_sized_field(TokenStream& out, const Template& copy, const FieldInfo& f, const TokenStream& prev,
+                       const TokenStream& size) {
+  copy.expand(out, {{"PREV", prev}, {"SIZE", size}, {"ACC", f.accessor()}, {"FT", f.type_tokens()}});
 }
 
 }  // namespace
@@ -363,8 +363,10 @@ TokenStream make_encode_impl(const Vec<FieldInfo>& sized, const UnsizedFields& u
       "let src = <<$FT as quorvec::ule::AsULE>::ULE as quorvec::ule::ULE>::slice_as_bytes(unaligned_slice);"
       "out.copy_from_slice(src);"_rust;
   auto [offsets, last] =
-      generate_per_field_offsets(sized, true, [&](const FieldInfo& f, const Arg&, const TokenStream& prev,
-                                                  const TokenStream& size) { return write_sized_field(copy, f, prev, size); });
+      generate_per_field_offsets(sized, true, [&](TokenStream& code, const FieldInfo& f, const Arg&,
+                                                  const TokenStream& prev, const TokenStream& size) {
+        write_sized_field(code, copy, f, prev, size);
+      });
 
   const Template& size_of = "::core::mem::size_of::<<$FT as quorvec::ule::AsULE>::ULE>() +"_rust;
   TokenStream sized_lengths;

@@ -136,8 +136,7 @@ std::pair<TokenStream, TokenStream> generate_per_field_offsets(const Vec<FieldIn
                                                                PerFieldGenerator per_field) {
   const Template& constants =
       "; const $SIZE: usize = ::core::mem::size_of::<$T>();"
-      " const $OFFSET: usize = $PREV + $SIZE;"
-      " $CODE ;"_rust;
+      " const $OFFSET: usize = $PREV + $SIZE;"_rust;
   TokenStream prev = ident_tokens("ZERO");
   TokenStream code = quoted("const ZERO: usize = 0;"_rust);
   for (std::size_t i = 0; i < fields.size(); ++i) {
@@ -148,8 +147,10 @@ std::pair<TokenStream, TokenStream> generate_per_field_offsets(const Vec<FieldIn
     // token at an input position splits the code rustc lexes into one more call.
     TokenStream offset = suffixed_ident("OFFSET", i, kCallSite);
     TokenStream size = suffixed_ident("SIZE", i, kCallSite);
-    TokenStream field_code = per_field(f, ty, prev, size);
-    constants.expand(code, {{"SIZE", size}, ty, {"OFFSET", offset}, {"PREV", prev}, {"CODE", field_code}});
+    constants.expand(code, {{"SIZE", size}, ty, {"OFFSET", offset}, {"PREV", prev}});
+    // Written in place: a stream of its own would only be copied in.
+    per_field(code, f, ty, prev, size);
+    quote(code, ";"_rust);
     prev = std::move(offset);
   }
   return {std::move(code), std::move(prev)};

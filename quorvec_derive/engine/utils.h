@@ -75,9 +75,10 @@ TokenStream asule_type_of(const FieldInfo& f);
 
 struct Arg;
 
-/// Per-field generator of generate_per_field_offsets: (field, its type as `$T`, previous offset, size identifier).
+/// Per-field generator of generate_per_field_offsets: appends its code for (field, its type as `$T`,
+/// previous offset, size identifier) to the stream it is given, which holds the code so far.
 using PerFieldGenerator =
-    FunctionRef<TokenStream(const FieldInfo&, const Arg&, const TokenStream&, const TokenStream&)>;
+    FunctionRef<void(TokenStream&, const FieldInfo&, const Arg&, const TokenStream&, const TokenStream&)>;
 
 /// Size and offset constants for each field (at the call site), each followed by the
 /// generator's tokens; a field's type is its own or, when fields_are_asule, `<T as

@@ -76,8 +76,9 @@ TEST(SuffixedIdent, JoinsNameAndNumber) {
 TEST(GeneratePerFieldOffsets, TwoFieldsGiveTheDocumentedCode) {
   Item item = item_of("struct S { a: A, b: B }");
   Vec<FieldInfo> fields = FieldInfo::make_list(item, item.fields.list);
-  auto generate = [](const FieldInfo& f, const Arg&, const TokenStream& prev, const TokenStream& size) {
-    return quoted("gen($i, $prev, $size)", {{"i", f.accessor()}, {"prev", prev}, {"size", size}});
+  auto generate = [](TokenStream& out, const FieldInfo& f, const Arg&, const TokenStream& prev,
+                     const TokenStream& size) {
+    quote(out, "gen($i, $prev, $size)", {{"i", f.accessor()}, {"prev", prev}, {"size", size}});
   };
   auto [code, last] = generate_per_field_offsets(fields, false, generate);
   EXPECT_EQ(shape(code),
@@ -93,15 +94,12 @@ TEST(GeneratePerFieldOffsets, TwoFieldsGiveTheDocumentedCode) {
 TEST(GeneratePerFieldOffsets, AsuleTypesAndEmptyList) {
   Item item = item_of("struct S { a: u32 }");
   Vec<FieldInfo> fields = FieldInfo::make_list(item, item.fields.list);
-  auto none = [](const FieldInfo&, const Arg&, const TokenStream&, const TokenStream&) { return TokenStream(); };
+  auto none = [](TokenStream&, const FieldInfo&, const Arg&, const TokenStream&, const TokenStream&) {};
   auto [code, last] = generate_per_field_offsets(fields, true, none);
   EXPECT_NE(shape(code).find(shape_of("size_of::<<u32 as quorvec::ule::AsULE>::ULE>()")), std::string::npos);
 
   int calls = 0;
-  auto counting = [&](const FieldInfo&, const Arg&, const TokenStream&, const TokenStream&) {
-    ++calls;
-    return TokenStream();
-  };
+  auto counting = [&](TokenStream&, const FieldInfo&, const Arg&, const TokenStream&, const TokenStream&) { ++calls; };
   auto [empty_code, zero] = generate_per_field_offsets({}, false, counting);
   EXPECT_EQ(shape(empty_code), shape_of("const ZERO: usize = 0;"));
   EXPECT_EQ(shape(zero), "ZERO");
