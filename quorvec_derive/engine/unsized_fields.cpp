@@ -199,12 +199,14 @@ Result<UnsizedField> UnsizedField::make(const Item& item, const Field& field, st
                                         const std::optional<Token>& custom) {
   Result<UnsizedFieldKind> kind = UnsizedFieldKind::make(item, field.type, custom);
   if (!kind) return Error::at(kind.error().message, item.pos_of(field.range));
+  FieldInfo info = FieldInfo::new_for_field(item, field, index);
   TokenStream varule_ty = kind->varule_ty();
-  return UnsizedField{std::move(kind.value()), FieldInfo::new_for_field(item, field, index), std::move(varule_ty)};
+  TokenStream value = kind->encodeable_value(quoted("self.$acc"_rust, {{"acc", info.accessor()}}));
+  return UnsizedField{std::move(kind.value()), info, std::move(varule_ty), std::move(value)};
 }
 
 std::pair<TokenStream, TokenStream> UnsizedField::encodeable_tokens() const {
-  return {kind.encodeable_ty(), encodeable_value()};
+  return {kind.encodeable_ty(), encodeable_value};
 }
 
 Arg UnsizedField::encodeable_ty() const {
@@ -212,16 +214,12 @@ Arg UnsizedField::encodeable_ty() const {
   return Arg("E", varule_ty);
 }
 
-TokenStream UnsizedField::encodeable_value() const {
-  return kind.encodeable_value(quoted("self.$acc"_rust, {{"acc", field.accessor()}}));
-}
-
 TokenStream UnsizedField::encode_func(std::string_view method, const TokenStream& extra) const {
   return quoted("<$E as quorvec::ule::EncodeAsVarULE<$VT>>::$method($V, $extra)"_rust,
                 {encodeable_ty(),
                  {"VT", varule_ty},
                  {"method", ident_tokens(method)},
-                 {"V", encodeable_value()},
+                 {"V", encodeable_value},
                  {"extra", extra}});
 }
 
@@ -332,7 +330,7 @@ UnsizedFields::Encoder UnsizedFields::encoder(const TokenStream& out) const {
   TokenStream sets;
   for (std::size_t i = 0; i < fields_.size(); ++i) {
     const UnsizedField& f = fields_[i];
-    set_field.expand(sets, {{"VT", f.varule_ty}, f.encodeable_ty(), {"i", usize_literal(i)}, {"V", f.encodeable_value()}});
+    set_field.expand(sets, {{"VT", f.varule_ty}, f.encodeable_ty(), {"i", usize_literal(i)}, {"V", f.encodeable_value}});
   }
   const TokenStream lengths = field_lengths();
   const TokenStream& multi = multi_ty();

@@ -67,6 +67,8 @@ struct UnsizedField {
   FieldInfo field;
   /// kind.varule_ty(), made once: the companion, its getters, validator, encoder and conversion all name it.
   TokenStream varule_ty;
+  /// The encodeable value, `&self.⟨accessor⟩` or `&*self.⟨accessor⟩`, made once for the encoder's two bodies.
+  TokenStream encodeable_value;
 
   /// The field as unsized, or the classifier's message positioned at the whole field.
   static Result<UnsizedField> make(const Item& item, const Field& field, std::size_t index,
@@ -75,8 +77,6 @@ struct UnsizedField {
   std::pair<TokenStream, TokenStream> encodeable_tokens() const;
   /// The encodeable type as the placeholder `$E`.
   Arg encodeable_ty() const;
-  /// The encodeable value, `&self.⟨accessor⟩` or `&*self.⟨accessor⟩`.
-  TokenStream encodeable_value() const;
   /// `<E as quorvec::ule::EncodeAsVarULE<VT>>::⟨method⟩(V, ⟨extra⟩)`.
   TokenStream encode_func(std::string_view method, const TokenStream& extra) const;
   std::string debug() const;
