@@ -105,7 +105,7 @@ Item parsed_companion(const TokenStream& declaration) {
 /// unchanged from its declaration, else from the declaration read back, as the derive would see it.
 TokenStream companion_ule_impl(const TokenStream& declaration, TokenView ule_name, const Vec<FieldInfo>& infos) {
   for (const FieldInfo& f : infos) {
-    if (!reads_back_unchanged(f.type_tokens())) return ule::derive_impl(parsed_companion(declaration));
+    if (!as_ule_type_reads_back_unchanged(f.type_tokens())) return ule::derive_impl(parsed_companion(declaration));
   }
   return ule::companion_impl(ule_name, infos);
 }

@@ -158,7 +158,7 @@ bool companion_written_from_parts(const Vec<FieldInfo>& sized, const UnsizedFiel
                                   const TokenStream& unsized_ty) {
   if (unsized.format_is_given() || !reads_back_unchanged(unsized_ty)) return false;
   for (const FieldInfo& f : sized) {
-    if (!reads_back_unchanged(f.type_tokens())) return false;
+    if (!as_ule_type_reads_back_unchanged(f.type_tokens())) return false;
   }
   return true;
 }

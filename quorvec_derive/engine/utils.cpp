@@ -142,6 +142,10 @@ bool reads_back_unchanged(const TokenStream& s) {
   return true;
 }
 
+bool as_ule_type_reads_back_unchanged(TokenView type) {
+  return !type.empty() && type[0].kind != TokenKind::Punct && reads_back_unchanged(type);
+}
+
 TokenStream asule_type_of(const FieldInfo& f) {
   return "<$T as quorvec::ule::AsULE>::ULE"_rust.expanded({{"T", f.type_tokens()}});
 }

@@ -102,22 +102,24 @@ TEST(UleCompanion, WrittenFromTheFieldsAsDerivedFromTheDeclaration) {
   const Row rows[] = {
       {"struct S { a: u32 }", true},
       {"pub struct S { pub a: u16, b: [u8; 4], c: bool }", true},
-      {"struct S(pub(crate) <u32 as Tr>::X, Option<Vec<u8>>);", true},
-      {"struct S { a: ::core::num::NonZeroU8, r#b: r#type, c: (u8, [u16; 2]), d: fn(u8) -> u8, e: &'static str }",
+      {"struct S(pub(crate) (u8, [u16; 2]), fn(u8) -> u8, r#type, Option<Vec<u8>>);", true},
+      {"struct S { a: core::num::NonZeroU8, r#b: r#type, e: dyn Tr + 'static, f: [u8; -1], g: Vec<<u8 as A>::B> }",
        true},
-      {"struct S { a: <<u8 as A>::B as C>::D, b: *const u8, c: &mut [u8], e: dyn Tr + 'static, f: [u8; -1] }", true},
-      {"struct S(<u8 as A<{ 1 }>>::B, <[u8]>::X, <u8>::X, Vec<<u8 as A>::B>);", true},
       {"struct S { a: u8, b: Option<u8> }", true},
       {"struct S { a: Option<u8>, b: u8 }", false},
-      {"struct S(Vec<<u8 as A>::B>, u8);", false},
       {"struct S { d: !, }", false},
+      {"struct S(<u32 as Tr>::X);", false},
+      {"struct S(u8, <<u8 as A>::B as C>::D);", false},
+      {"struct S { a: *const u8, b: u8 }", false},
+      {"struct S { a: &'static str }", false},
+      {"struct S { a: ::core::num::NonZeroU8 }", false},
   };
   for (const Row& row : rows) {
     SourceMap map;
     Item item = test::input_item_of(row.src, map);
     Vec<FieldInfo> infos = FieldInfo::make_list(item, item.fields.list);
     bool reads_back = true;
-    for (const FieldInfo& f : infos) reads_back = reads_back && reads_back_unchanged(f.type_tokens());
+    for (const FieldInfo& f : infos) reads_back = reads_back && as_ule_type_reads_back_unchanged(f.type_tokens());
     EXPECT_EQ(reads_back, row.reads_back) << row.src;
     if (!reads_back) continue;
     TokenView name = item.view({item.name, item.name + 1});

@@ -98,10 +98,13 @@ TEST(VarUleCompanion, WrittenFromTheFieldsAsDerivedFromTheDeclaration) {
   const Row rows[] = {
       {"struct S<'a> { a: u32, s: Cow<'a, str> }", true},
       {"pub struct S<'a> { pub a: u16, v: QuorVec<'a, u32>, b: [u8; 2], w: &'a [u16], t: Cow<'a, str> }", true},
-      {"struct S(u8, <u16 as Tr>::X, Box<[u8]>);", true},
+      {"struct S(u8, (u16, [u8; 2]), Box<[u8]>);", true},
+      {"struct S(u8, <u16 as Tr>::X, Box<[u8]>);", false},
       {"struct S { s: String }", true},
-      {"struct S<'a> { a: <<u8 as A>::B as C>::D, b: *const u8, v: VarQuorVec<'a, <u8 as A>::B>, w: &'a [<u8>::X] }",
-       true},
+      {"struct S<'a> { a: u8, v: VarQuorVec<'a, <u8 as A>::B>, w: &'a [<u8>::X], x: QuorVec<'a, &'static u8> }", true},
+      {"struct S<'a> { v: QuorVec<'a, <u8 as A>::B> }", true},
+      {"struct S<'a> { w: &'a [*const u8] }", true},
+      {"struct S<'a> { a: <u8 as A>::B, v: QuorVec<'a, u8> }", false},
       {"struct S<'a> { v: QuorVec<'a, Option<u8>> }", false},
       {"struct S { v: Box<[Option<u8>]> }", true},
       {"struct S<'a> { a: Option<u8>, v: QuorVec<'a, u8>, w: &'a str }", false},
@@ -113,7 +116,7 @@ TEST(VarUleCompanion, WrittenFromTheFieldsAsDerivedFromTheDeclaration) {
     const UnsizedFields& unsized = *split.unsized;
     const TokenStream unsized_ty = unsized.varule_ty();
     bool reads_back = reads_back_unchanged(unsized_ty);
-    for (const FieldInfo& f : split.sized) reads_back = reads_back && reads_back_unchanged(f.type_tokens());
+    for (const FieldInfo& f : split.sized) reads_back = reads_back && as_ule_type_reads_back_unchanged(f.type_tokens());
     EXPECT_EQ(reads_back, row.reads_back) << row.src;
     if (!reads_back) continue;
     Vec<TokenStream> members = make_ule_fields(split.sized);

@@ -500,8 +500,6 @@ std::uint32_t CodeWriter::plain(const TokenClass& c, std::string_view text) {
 void CodeWriter::unjoin_last() {
   if (!t_.w.has_last || t_.w.last.kind != TokenKind::Punct) return;
   t_.w.last.unjoin();
-  // The only token is the first too, which is spaced again where the text is spliced.
-  if (!t_.w.has_second) t_.w.first.unjoin();
   Vec<Mark>& marks = t_.code.marks;
   if (!marks.empty() && marks.back().kind == Mark::Kind::Punct && marks.back().offset + marks.back().len == size())
     marks.back().joint = false;
