@@ -150,6 +150,12 @@ Template::Template(std::string_view text, Pos pos) : source_(text), pos_(pos) {
   for (std::size_t h = 0; h < holes_.size(); ++h)
     for (std::size_t later = h + 1; later < holes_.size(); ++later)
       if (holes_[later] == holes_[h]) last_use_[h] = false;
+  std::uint32_t names = 0;
+  for (std::size_t h = 0; h < holes_.size(); ++h) {
+    std::size_t first = 0;
+    while (holes_[first] != holes_[h]) ++first;
+    arg_hint_.push_back(first == h ? names++ : arg_hint_[first]);
+  }
 }
 
 void Template::write_piece(CodeWriter& w, const Piece& piece, int group_base, Pos pos,
@@ -204,7 +210,10 @@ void Template::expand_at(TokenStream& out, std::initializer_list<Arg> args, Pos 
   if (holes_.size() > kMaxPlaceholders) internal_stop("quote: a template has more than 32 placeholders");
   // Both filled only as far as they are read: clearing them costs more than the rest of a small expansion.
   std::array<const Arg*, kMaxPlaceholders> arg_of;  // NOLINT: filled for each placeholder
-  for (std::size_t h = 0; h < holes_.size(); ++h) arg_of[h] = &find_arg(args, holes_[h]);
+  for (std::size_t h = 0; h < holes_.size(); ++h) {
+    const Arg* hinted = arg_hint_[h] < args.size() ? args.begin() + arg_hint_[h] : nullptr;
+    arg_of[h] = hinted != nullptr && same_text(hinted->name, holes_[h]) ? hinted : &find_arg(args, holes_[h]);
+  }
   // Only needed when a group around placeholders is to be marked, and then only per placeholder.
   std::array<std::uint32_t, kMaxPlaceholders + 1> marked_before;  // NOLINT: filled where read
   if (!around_.empty()) {

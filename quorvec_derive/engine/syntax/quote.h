@@ -83,6 +83,9 @@ class Template {
   Vec<Piece> pieces_;  ///< One more than there are placeholders.
   Vec<std::string> holes_;
   Vec<bool> last_use_;  ///< Per placeholder, whether no later one has its name.
+  /// Per placeholder, where its argument is when they are listed in the order their names first
+  /// appear, as most callers list them: looked at before the others are searched.
+  Vec<std::uint32_t> arg_hint_;
   Vec<TokenInfo> tokens_;
   Vec<std::uint32_t> around_;  ///< Indices in tokens_ of the delimiters of groups with placeholders.
   Vec<std::uint32_t> item_ends_;  ///< Per piece, offsets past the tokens that end a top-level item.
