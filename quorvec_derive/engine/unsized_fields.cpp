@@ -330,7 +330,8 @@ UnsizedFields::Encoder UnsizedFields::encoder(const TokenStream& out) const {
   TokenStream sets;
   for (std::size_t i = 0; i < fields_.size(); ++i) {
     const UnsizedField& f = fields_[i];
-    set_field.expand(sets, {{"VT", f.varule_ty}, f.encodeable_ty(), {"i", usize_literal(i)}, {"V", f.encodeable_value}});
+    set_field.expand(sets,
+                     {{"VT", f.varule_ty}, f.encodeable_ty(), {"i", usize_literal(i)}, {"V", f.encodeable_value}});
   }
   const TokenStream lengths = field_lengths();
   const TokenStream& multi = multi_ty();

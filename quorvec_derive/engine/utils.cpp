@@ -106,19 +106,12 @@ std::string FieldInfo::debug() const {
 
 TokenStream suffixed_ident(std::string_view name, std::size_t number, Pos pos) {
   // Written into a buffer of its own: two strings and their concatenation cost more than the token.
-  char digits[20];
-  std::size_t n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + number % 10);
-    number /= 10;
-  } while (number != 0);
   char text[64];
-  if (name.size() + 1 + n > sizeof text) internal_stop("suffixed_ident: the name is too long");
+  if (name.size() + 1 + 20 > sizeof text) internal_stop("suffixed_ident: the name is too long");
   std::memcpy(text, name.data(), name.size());
-  std::size_t len = name.size();
-  text[len++] = '_';
-  while (n != 0) text[len++] = digits[--n];
-  return ident_tokens({text, len}, pos);
+  text[name.size()] = '_';
+  const std::size_t digits = write_decimal(number, text + name.size() + 1);
+  return ident_tokens({text, name.size() + 1 + digits}, pos);
 }
 
 bool reads_back_unchanged(TokenView tokens) {

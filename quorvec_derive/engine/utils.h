@@ -86,7 +86,8 @@ using PerFieldGenerator =
 
 /// Size and offset constants for each field (at the call site), each followed by the
 /// generator's tokens; a field's type is its own or, when fields_are_asule, `<T as
-/// quorvec::ule::AsULE>::ULE` of it, as a companion declares it. Returns the code and the identifier of the offset past the last field.
+/// quorvec::ule::AsULE>::ULE` of it, as a companion declares it. Returns the code and
+/// the identifier of the offset past the last field.
 std::pair<TokenStream, TokenStream> generate_per_field_offsets(const Vec<FieldInfo>& fields,
                                                                bool fields_are_asule,
                                                                PerFieldGenerator per_field);

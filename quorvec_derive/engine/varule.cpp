@@ -88,8 +88,9 @@ TokenStream derive_impl(const Item& item, std::optional<TokenStream> last_field_
   if (std::optional<Error> e = check_derive_input(item, "VarULE")) return compile_error(*e);
   const Vec<Field>& fields = item.fields.list;
   if (fields.empty()) internal_stop("Already verified that struct is not empty");
-  return varule_impl(item.view({item.name, item.name + 1}), FieldInfo::make_list(item, fields.data(), fields.size() - 1),
-                     false, Arg("Last", item.type_tokens(fields.back())), std::move(last_field_validator));
+  Vec<FieldInfo> prefix = FieldInfo::make_list(item, fields.data(), fields.size() - 1);
+  return varule_impl(item.view({item.name, item.name + 1}), prefix, false, Arg("Last", item.type_tokens(fields.back())),
+                     std::move(last_field_validator));
 }
 
 TokenStream companion_impl(TokenView name, const Vec<FieldInfo>& prefix, const TokenStream& last_type,

@@ -163,8 +163,32 @@ TEST(TokenStream, StringLiteralsEscapeOnlyWhatCannotStandForItself) {
       {std::string_view("nul\0mid", 7), R"("nul\0mid")"},
       {"\"\"", R"("\"\"")"},
       {"\ntrailing\n", R"("\ntrailing\n")"},
+      {"bell\x07 and del\x7f", "\"bell\x07 and del\x7f\""},
   };
   for (const Case& c : cases) EXPECT_EQ(quote_string(c.value), c.literal) << c.literal;
+}
+
+TEST(TokenStream, IntegerLiteralsSpellEveryDigit) {
+  struct Case {
+    std::uint64_t value;
+    std::string_view suffix;
+    std::string_view literal;
+  };
+  const Case cases[] = {
+      {0, "", "0"},           {7, "usize", "7usize"}, {10, "u8", "10u8"},
+      {1234567890, "", "1234567890"}, {UINT64_MAX, "u64", "18446744073709551615u64"},
+  };
+  for (const Case& c : cases) {
+    TokenStream out;
+    if (c.suffix.empty()) {
+      out.unsuffixed_int(c.value);
+    } else {
+      out.suffixed_int(c.value, c.suffix);
+    }
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].kind, TokenKind::Literal);
+    EXPECT_EQ(std::string_view(out[0].text), c.literal);
+  }
 }
 
 /// A stream of the fixture in either form: tokens as lexed, or written as code.

@@ -367,10 +367,18 @@ void TokenStream::literal(std::string_view source_text, Pos pos) {
 
 void TokenStream::string_literal(std::string_view value, Pos pos) { literal(quote_string(value), pos); }
 
-void TokenStream::unsuffixed_int(std::uint64_t value, Pos pos) { literal(std::to_string(value), pos); }
+void TokenStream::unsuffixed_int(std::uint64_t value, Pos pos) {
+  char text[20];
+  literal({text, write_decimal(value, text)}, pos);
+}
 
 void TokenStream::suffixed_int(std::uint64_t value, std::string_view suffix, Pos pos) {
-  literal(std::to_string(value) + std::string(suffix), pos);
+  // Written into a buffer of the literal's own: a string per part and their concatenation cost more.
+  char text[48];
+  if (suffix.size() > sizeof text - 20) internal_stop("suffixed_int: the suffix is too long");
+  const std::size_t digits = write_decimal(value, text);
+  std::memcpy(text + digits, suffix.data(), suffix.size());
+  literal({text, digits + suffix.size()}, pos);
 }
 
 std::size_t TokenStream::open_group(Delim d, Pos pos) {
@@ -790,13 +798,26 @@ const char* escape_of(char c) {
 
 }  // namespace
 
+std::size_t write_decimal(std::uint64_t value, char* out) {
+  char reversed[20];
+  std::size_t n = 0;
+  do {
+    reversed[n++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  for (std::size_t i = 0; i < n; ++i) out[i] = reversed[n - 1 - i];
+  return n;
+}
+
 std::string quote_string(std::string_view value) {
   std::string out;
   out.reserve(value.size() + 2);
   out += '"';
   std::size_t plain = 0;  // start of the run of characters that stand for themselves
   for (std::size_t i = 0; i < value.size(); ++i) {
-    const char* escape = escape_of(value[i]);
+    const char c = value[i];
+    if (c != '"' && c != '\\' && static_cast<unsigned char>(c) >= ' ') continue;  // the usual case, without a call
+    const char* escape = escape_of(c);
     if (escape == nullptr) continue;
     out.append(value.data() + plain, i - plain);
     out.append(escape, 2);
