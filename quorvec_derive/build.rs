@@ -10,6 +10,7 @@
 //! The sources are compiled as a few unity translation units, as many at once as cargo's
 //! jobserver has tokens free right now, so a busy machine builds the engine as one unit.
 
+use std::cmp::Reverse;
 use std::env;
 use std::ffi::OsString;
 use std::fmt::Write as _;
@@ -20,10 +21,17 @@ use std::process::{self, Child, Command, Output, Stdio};
 
 /// The static library built into `OUT_DIR`.
 const LIBRARY: &str = "quorvec_engine";
-/// Least source per unit: each unit parses the standard headers and instantiates the same
-/// templates again (each unit past the first adds a fifth of the one-unit compile today), so
-/// smaller units would spend more CPU on repeats than they save in wall time.
-const MIN_UNIT_BYTES: u64 = 48 * 1024;
+/// Least compile cost per unit, in the tokens of `compile_cost`: each unit parses the headers
+/// and compiles the same inline functions again, about 9,000 such tokens of work (each unit
+/// past the first adds a fifth of the one-unit compile today), so a unit should bring at least
+/// twice that of its own, or it spends more CPU on repeats than it saves in wall time.
+const MIN_UNIT_COST: u64 = 20_000;
+/// What one string literal adds to a file's compile cost, in plain tokens. The engine's string
+/// literals are mostly the generators' Rust templates and messages, and the code around them
+/// builds `Template`s, `std::string`s and token streams, whose temporaries and cleanups make
+/// the compiler emit about three times more per token than for the lexer's or the wire
+/// format's scalar code. 50 fits the measured costs of units best (bench/README.md).
+const STRING_LITERAL_COST: u64 = 50;
 /// Compilers tried in turn when no variable names one (not on MSVC targets).
 const DEFAULT_COMPILERS: [&str; 3] = ["c++", "g++", "clang++"];
 
@@ -463,7 +471,8 @@ fn cxx_stdlib(host: &Host, flags: &[String]) -> Option<String> {
 /// An engine source file, by its path relative to `engine/`.
 struct Source {
     relative: String,
-    bytes: u64,
+    /// Its `compile_cost`.
+    cost: u64,
 }
 
 /// Every `.cpp` under `engine/`, in path order.
@@ -478,38 +487,136 @@ fn engine_sources(engine: &Path) -> Result<Vec<Source>, Failure> {
             if path.is_dir() {
                 dirs.push(path);
             } else if path.extension().is_some_and(|x| x == "cpp") {
-                let bytes = fs::metadata(&path).map_or(0, |m| m.len());
+                let text = fs::read(&path).map_err(|e| unreadable(&path, e))?;
+                let cost = compile_cost(&text);
                 let relative = path.strip_prefix(engine).expect("under engine/");
                 let relative = relative.to_string_lossy().replace('\\', "/");
                 let at = sources.partition_point(|s: &Source| s.relative < relative);
-                sources.insert(at, Source { relative, bytes });
+                sources.insert(at, Source { relative, cost });
             }
         }
     }
     Ok(sources)
 }
 
-/// The most units worth compiling at once: enough source for each, and no more than cargo's `-j`.
-fn max_units(sources: &[Source], num_jobs: usize) -> usize {
-    let total: u64 = sources.iter().map(|s| s.bytes).sum();
-    let by_size = usize::try_from(total / MIN_UNIT_BYTES).unwrap_or(usize::MAX);
-    by_size.min(num_jobs).min(sources.len()).max(1)
+/// An estimate of what a source file costs to compile, from its text alone, so that it follows
+/// the files as they change: its words and punctuation outside comments, one each, and
+/// `STRING_LITERAL_COST` for each string literal. Bytes were a rougher guide: by bytes, the
+/// generators all went into the largest unit, which took 18 % over the mean.
+fn compile_cost(text: &[u8]) -> u64 {
+    let mut cost = 0;
+    let mut at = 0;
+    while at < text.len() {
+        let (lexeme, end) = next_lexeme(text, at);
+        cost += match lexeme {
+            Lexeme::Blank => 0,
+            Lexeme::Token => 1,
+            Lexeme::String => STRING_LITERAL_COST,
+        };
+        at = end;
+    }
+    cost
 }
 
-/// Splits the sources into `count` units of about equal size: largest file first into the
-/// smallest unit. Each unit keeps path order, like the unity build CMake checks.
+/// What `compile_cost` tells apart in C++ source.
+enum Lexeme {
+    /// White space and comments.
+    Blank,
+    /// A word, number, character literal or punctuation character.
+    Token,
+    String,
+}
+
+/// The lexeme that starts at `text[at]`, and where it ends.
+fn next_lexeme(text: &[u8], at: usize) -> (Lexeme, usize) {
+    let rest = &text[at..];
+    match rest {
+        [b'/', b'/', ..] => (Lexeme::Blank, end_of(text, at, b"\n")),
+        [b'/', b'*', ..] => (Lexeme::Blank, end_of(text, at + 2, b"*/")),
+        [b'"', ..] => (Lexeme::String, quoted_end(text, at)),
+        [b'\'', ..] => (Lexeme::Token, quoted_end(text, at)),
+        [c, ..] if c.is_ascii_whitespace() => (Lexeme::Blank, at + 1),
+        [c, ..] if is_word_byte(*c) => {
+            let end = word_end(text, at);
+            if text[end - 1] == b'R' && text.get(end) == Some(&b'"') {
+                (Lexeme::String, raw_string_end(text, end))
+            } else {
+                (Lexeme::Token, end)
+            }
+        }
+        _ => (Lexeme::Token, at + 1),
+    }
+}
+
+fn is_word_byte(c: u8) -> bool {
+    c.is_ascii_alphanumeric() || c == b'_' || !c.is_ascii()
+}
+
+/// The end of the word at `at`; a number keeps its digit separators (`1'000`).
+fn word_end(text: &[u8], at: usize) -> usize {
+    let number = text[at].is_ascii_digit();
+    let mut end = at + 1;
+    while end < text.len() {
+        let separator =
+            number && text[end] == b'\'' && text.get(end + 1).is_some_and(|&c| is_word_byte(c));
+        if !is_word_byte(text[end]) && !separator {
+            break;
+        }
+        end += 1;
+    }
+    end
+}
+
+/// Just past the quote that closes the literal opened at `text[at]`, or the end of its line
+/// when it is not closed there.
+fn quoted_end(text: &[u8], at: usize) -> usize {
+    let quote = text[at];
+    let mut end = at + 1;
+    while end < text.len() && text[end] != quote && text[end] != b'\n' {
+        end += if text[end] == b'\\' { 2 } else { 1 };
+    }
+    (end + 1).min(text.len())
+}
+
+/// Just past the raw string `"delim( ... )delim"` whose opening quote is `text[quote]`.
+fn raw_string_end(text: &[u8], quote: usize) -> usize {
+    let open = end_of(text, quote, b"(");
+    if open == text.len() {
+        return open;
+    }
+    let mut close = b")".to_vec();
+    close.extend_from_slice(&text[quote + 1..open - 1]);
+    close.push(b'"');
+    end_of(text, open, &close)
+}
+
+/// Just past the first `needle` at or after `at`, or the end of the text.
+fn end_of(text: &[u8], at: usize, needle: &[u8]) -> usize {
+    text[at..]
+        .windows(needle.len())
+        .position(|w| w == needle)
+        .map_or(text.len(), |i| at + i + needle.len())
+}
+
+/// The most units worth compiling at once: enough work for each, and no more than cargo's `-j`.
+fn max_units(sources: &[Source], num_jobs: usize) -> usize {
+    let total: u64 = sources.iter().map(|s| s.cost).sum();
+    let by_cost = usize::try_from(total / MIN_UNIT_COST).unwrap_or(usize::MAX);
+    by_cost.min(num_jobs).min(sources.len()).max(1)
+}
+
+/// Splits the sources into `count` units of about equal cost: costliest file first into the
+/// cheapest unit. Each unit keeps path order, like the unity build CMake checks.
 fn plan_units(sources: Vec<Source>, count: usize) -> Vec<Vec<Source>> {
-    let mut unit_of = vec![usize::MAX; sources.len()];
-    let mut sizes = vec![0u64; count];
-    for _ in 0..sources.len() {
-        let unplaced = sources
-            .iter()
-            .zip(&unit_of)
-            .map(|(s, &u)| if u == usize::MAX { s.bytes } else { 0 });
-        let largest = index_of_extreme(unplaced, |a, b| a > b);
-        let smallest = index_of_extreme(sizes.iter().copied(), |a, b| a < b);
-        unit_of[largest] = smallest;
-        sizes[smallest] += sources[largest].bytes;
+    let mut costliest_first: Vec<usize> = (0..sources.len()).collect();
+    // Stable: files of equal cost go in path order.
+    costliest_first.sort_by_key(|&index| Reverse(sources[index].cost));
+    let mut unit_of = vec![0; sources.len()];
+    let mut costs = vec![0u64; count];
+    for index in costliest_first {
+        let cheapest = cheapest_unit(&costs);
+        unit_of[index] = cheapest;
+        costs[cheapest] += sources[index].cost;
     }
     let mut units: Vec<Vec<Source>> = Vec::new();
     units.resize_with(count, Vec::new);
@@ -520,15 +627,15 @@ fn plan_units(sources: Vec<Source>, count: usize) -> Vec<Vec<Source>> {
     units
 }
 
-/// Index of the first value that `better` prefers to every later one.
-fn index_of_extreme(values: impl Iterator<Item = u64>, better: fn(u64, u64) -> bool) -> usize {
-    let mut best: Option<(usize, u64)> = None;
-    for (index, value) in values.enumerate() {
-        if best.is_none_or(|(_, b)| better(value, b)) {
-            best = Some((index, value));
+/// The first of the units that cost least so far.
+fn cheapest_unit(costs: &[u64]) -> usize {
+    let mut cheapest = 0;
+    for (index, &cost) in costs.iter().enumerate() {
+        if cost < costs[cheapest] {
+            cheapest = index;
         }
     }
-    best.map_or(0, |(index, _)| index)
+    cheapest
 }
 
 /// `syntax/parser.cpp | syntax/lexer.cpp | ffi.cpp lib.cpp ...`
