@@ -22,16 +22,19 @@ use std::process::{self, Child, Command, Output, Stdio};
 /// The static library built into `OUT_DIR`.
 const LIBRARY: &str = "quorvec_engine";
 /// Least compile cost per unit, in the tokens of `compile_cost`: each unit parses the headers
-/// and compiles the same inline functions again, about 9,000 such tokens of work (each unit
-/// past the first adds a fifth of the one-unit compile today), so a unit should bring at least
-/// twice that of its own, or it spends more CPU on repeats than it saves in wall time.
-const MIN_UNIT_COST: u64 = 20_000;
-/// What one string literal adds to a file's compile cost, in plain tokens. The engine's string
-/// literals are mostly the generators' Rust templates and messages, and the code around them
-/// builds `Template`s, `std::string`s and token streams, whose temporaries and cleanups make
-/// the compiler emit about three times more per token than for the lexer's or the wire
-/// format's scalar code. 50 fits the measured costs of units best (bench/README.md).
-const STRING_LITERAL_COST: u64 = 50;
+/// and compiles the same inline functions again, about 12,000 such tokens of work (each unit
+/// past the first adds a fifth of the one-unit compile today), so a unit should bring more
+/// than twice that of its own, or it spends more CPU on repeats than it saves in wall time.
+const MIN_UNIT_COST: u64 = 28_000;
+/// What a string adds to a file's compile cost, in plain tokens. The engine's strings are
+/// mostly the generators' Rust templates and messages, and the code around them builds
+/// `Template`s, `std::string`s and token streams, whose temporaries and cleanups make the
+/// compiler emit about three times more per token than for the lexer's or the wire format's
+/// scalar code. These weights fit the measured costs of units best (bench/README.md).
+const STRING_COST: u64 = 90;
+/// What each further literal joined to a string adds (`"…" "…"`, a template written over
+/// several lines): longer templates and messages come with more code around them.
+const STRING_LINE_COST: u64 = STRING_COST / 2;
 /// Compilers tried in turn when no variable names one (not on MSVC targets).
 const DEFAULT_COMPILERS: [&str; 3] = ["c++", "g++", "clang++"];
 
@@ -501,18 +504,23 @@ fn engine_sources(engine: &Path) -> Result<Vec<Source>, Failure> {
 
 /// An estimate of what a source file costs to compile, from its text alone, so that it follows
 /// the files as they change: its words and punctuation outside comments, one each, and
-/// `STRING_LITERAL_COST` for each string literal. Bytes were a rougher guide: by bytes, the
-/// generators all went into the largest unit, which took 18 % over the mean.
+/// `STRING_COST` for each string. Bytes were a rougher guide: by bytes, the generators all
+/// went into the largest unit, which took 18 % over the mean.
 fn compile_cost(text: &[u8]) -> u64 {
     let mut cost = 0;
+    let mut previous = Lexeme::Blank;
     let mut at = 0;
     while at < text.len() {
         let (lexeme, end) = next_lexeme(text, at);
-        cost += match lexeme {
-            Lexeme::Blank => 0,
-            Lexeme::Token => 1,
-            Lexeme::String => STRING_LITERAL_COST,
+        cost += match (&lexeme, &previous) {
+            (Lexeme::Blank, _) => 0,
+            (Lexeme::Token, _) => 1,
+            (Lexeme::String, Lexeme::String) => STRING_LINE_COST,
+            (Lexeme::String, _) => STRING_COST,
         };
+        if !matches!(lexeme, Lexeme::Blank) {
+            previous = lexeme;
+        }
         at = end;
     }
     cost
@@ -524,6 +532,7 @@ enum Lexeme {
     Blank,
     /// A word, number, character literal or punctuation character.
     Token,
+    /// A string literal, raw or not.
     String,
 }
 
