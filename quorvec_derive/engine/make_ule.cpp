@@ -22,27 +22,27 @@ constexpr std::string_view kGenericsMessage = "#[make_ule] must be applied to a 
 constexpr std::string_view kUnionMessage = "#[make_ule] must be applied to a struct";
 
 /// Lets a `QuorVec` of the item hand out its companion.
-TokenStream quormapkv_impl(TokenView name, TokenView ule_name) {
-  return quoted(
-      "impl<'a> quorvec::maps::QuorMapKV<'a> for $Name {"
-      "  type Container = quorvec::QuorVec<'a, $Name>;"
-      "  type Slice = quorvec::QuorSlice<$Name>;"
-      "  type GetType = $UleName;"
-      "  type OwnedType = $Name;"
-      "}"_rust,
-      {{"Name", name}, {"UleName", ule_name}});
+void quormapkv_impl(TokenStream& out, TokenView name, TokenView ule_name) {
+  quote(out,
+        "impl<'a> quorvec::maps::QuorMapKV<'a> for $Name {"
+        "  type Container = quorvec::QuorVec<'a, $Name>;"
+        "  type Slice = quorvec::QuorSlice<$Name>;"
+        "  type GetType = $UleName;"
+        "  type OwnedType = $Name;"
+        "}"_rust,
+        {{"Name", name}, {"UleName", ule_name}});
 }
 
 /// Formats the companion as the value it stands for.
-TokenStream debug_impl(TokenView name, TokenView ule_name) {
-  return quoted(
-      "impl core::fmt::Debug for $UleName {"
-      "  fn fmt(&self, f: &mut core::fmt::Formatter) -> core::fmt::Result {"
-      "    let this = <$Name as quorvec::ule::AsULE>::from_unaligned(*self);"
-      "    <$Name as core::fmt::Debug>::fmt(&this, f)"
-      "  }"
-      "}"_rust,
-      {{"Name", name}, {"UleName", ule_name}});
+void debug_impl(TokenStream& out, TokenView name, TokenView ule_name) {
+  quote(out,
+        "impl core::fmt::Debug for $UleName {"
+        "  fn fmt(&self, f: &mut core::fmt::Formatter) -> core::fmt::Result {"
+        "    let this = <$Name as quorvec::ule::AsULE>::from_unaligned(*self);"
+        "    <$Name as core::fmt::Debug>::fmt(&this, f)"
+        "  }"
+        "}"_rust,
+        {{"Name", name}, {"UleName", ule_name}});
 }
 
 }  // namespace
@@ -62,8 +62,8 @@ TokenStream make_ule_impl(const Token& ule_name, Item& item) {
   TokenStream out = print_item(item);
   out.append(item.kind == ItemKind::Struct ? make_ule_struct_impl(name, ule, item, item.fields, *attrs)
                                            : make_ule_enum_impl(name, ule, item, item.variants, *attrs));
-  if (attrs->derive_debug) out.append(debug_impl(name, ule));
-  if (!attrs->skip_quormapkv) out.append(quormapkv_impl(name, ule));
+  if (attrs->derive_debug) debug_impl(out, name, ule);
+  if (!attrs->skip_quormapkv) quormapkv_impl(out, name, ule);
   return out;
 }
 

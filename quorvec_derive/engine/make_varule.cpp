@@ -195,14 +195,14 @@ TokenStream generate(TokenView companion, const Item& item, const Vec<FieldInfo>
   out.append(make_qf_and_from_impl(sized, unsized, item.fields, strukt, companion, lifetime,
                                    printed_item_pos(item), attrs.skip_from));
   out.append(std::move(companion_impl.value()));
-  out.append(make_ord_impls(names, attrs.skip_ord));
-  out.append(make_eq_impls(names));
-  out.append(make_quormapkv_impl(names, attrs.skip_quormapkv));
-  out.append(make_serialize_impl(names, attrs.derive_serialize));
-  out.append(make_deserialize_impls(names, attrs.derive_deserialize));
-  out.append(make_debug_impl(names, attrs.derive_debug));
-  out.append(make_toowned_impl(names, attrs.skip_toowned));
-  out.append(make_hash_impl(names, attrs.derive_hash));
+  make_ord_impls(out, names, attrs.skip_ord);
+  make_eq_impls(out, names);
+  make_quormapkv_impl(out, names, attrs.skip_quormapkv);
+  make_serialize_impl(out, names, attrs.derive_serialize);
+  make_deserialize_impls(out, names, attrs.derive_deserialize);
+  make_debug_impl(out, names, attrs.derive_debug);
+  make_toowned_impl(out, names, attrs.skip_toowned);
+  make_hash_impl(out, names, attrs.derive_hash);
   return out;
 }
 
@@ -280,16 +280,16 @@ TokenStream make_qf_and_from_impl(const Vec<FieldInfo>& sized, const UnsizedFiel
   return out;
 }
 
-TokenStream make_ord_impls(const CompanionNames& names, bool skip_ord) {
+void make_ord_impls(TokenStream& out, const CompanionNames& names, bool skip_ord) {
   using namespace make_varule_parts;
-  if (skip_ord) return {};
-  TokenStream out = quoted(
-      "impl core::cmp::PartialOrd for $Companion {"
-      "  fn partial_cmp(&self, other: &Self) -> Option<core::cmp::Ordering> {"
-      "    Some(self.cmp(other))"
-      "  }"
-      "}"_rust,
-      {{"Companion", names.companion}});
+  if (skip_ord) return;
+  quote(out,
+        "impl core::cmp::PartialOrd for $Companion {"
+        "  fn partial_cmp(&self, other: &Self) -> Option<core::cmp::Ordering> {"
+        "    Some(self.cmp(other))"
+        "  }"
+        "}"_rust,
+        {{"Companion", names.companion}});
   // Compares the borrowed structs, so the companion orders as the struct does.
   quote(out,
         "impl core::cmp::Ord for $Companion {"
@@ -300,68 +300,66 @@ TokenStream make_ord_impls(const CompanionNames& names, bool skip_ord) {
         "  }"
         "}"_rust,
         {{"Companion", names.companion}, {"from", from_companion(names)}, {"Struct", names.strukt}});
-  return out;
 }
 
-TokenStream make_eq_impls(const CompanionNames& names) {
-  TokenStream out = quoted(
-      "impl core::cmp::PartialEq for $Companion {"
-      "  fn eq(&self, other: &Self) -> bool {"
-      "    <Self as quorvec::ule::VarULE>::as_bytes(&self) == <Self as quorvec::ule::VarULE>::as_bytes(&other)"
-      "  }"
-      "}"_rust,
-      {{"Companion", names.companion}});
+void make_eq_impls(TokenStream& out, const CompanionNames& names) {
+  quote(out,
+        "impl core::cmp::PartialEq for $Companion {"
+        "  fn eq(&self, other: &Self) -> bool {"
+        "    <Self as quorvec::ule::VarULE>::as_bytes(&self) == <Self as quorvec::ule::VarULE>::as_bytes(&other)"
+        "  }"
+        "}"_rust,
+        {{"Companion", names.companion}});
   quote(out, "impl core::cmp::Eq for $Companion {}"_rust, {{"Companion", names.companion}});
-  return out;
 }
 
-TokenStream make_quormapkv_impl(const CompanionNames& names, bool skip_quormapkv) {
-  if (skip_quormapkv) return {};
-  return quoted(
-      "impl<'a> quorvec::maps::QuorMapKV<'a> for $Companion {"
-      "  type Container = quorvec::VarQuorVec<'a, $Companion>;"
-      "  type Slice = quorvec::VarQuorSlice<$Companion>;"
-      "  type GetType = $Companion;"
-      "  type OwnedType = quorvec::__quorvec_internal_reexport::boxed::Box<$Companion>;"
-      "}"_rust,
-      {{"Companion", names.companion}});
+void make_quormapkv_impl(TokenStream& out, const CompanionNames& names, bool skip_quormapkv) {
+  if (skip_quormapkv) return;
+  quote(out,
+        "impl<'a> quorvec::maps::QuorMapKV<'a> for $Companion {"
+        "  type Container = quorvec::VarQuorVec<'a, $Companion>;"
+        "  type Slice = quorvec::VarQuorSlice<$Companion>;"
+        "  type GetType = $Companion;"
+        "  type OwnedType = quorvec::__quorvec_internal_reexport::boxed::Box<$Companion>;"
+        "}"_rust,
+        {{"Companion", names.companion}});
 }
 
-TokenStream make_serialize_impl(const CompanionNames& names, bool derive_serialize) {
+void make_serialize_impl(TokenStream& out, const CompanionNames& names, bool derive_serialize) {
   using namespace make_varule_parts;
-  if (!derive_serialize) return {};
-  return quoted(
-      "impl $serde::Serialize for $Companion {"
-      "  fn serialize<S>(&self, serializer: S) -> Result<S::Ok, S::Error> where S: $serde::Serializer {"
-      "    if serializer.is_human_readable() {"
-      "      let this = $from::quor_from(self);"
-      "      <$Struct as $serde::Serialize>::serialize(&this, serializer)"
-      "    } else {"
-      "      serializer.serialize_bytes(quorvec::ule::VarULE::as_bytes(self))"
-      "    }"
-      "  }"
-      "}"_rust,
-      {{"serde", serde_path()}, {"Companion", names.companion}, {"from", from_companion(names)},
-       {"Struct", names.strukt}});
+  if (!derive_serialize) return;
+  quote(out,
+        "impl $serde::Serialize for $Companion {"
+        "  fn serialize<S>(&self, serializer: S) -> Result<S::Ok, S::Error> where S: $serde::Serializer {"
+        "    if serializer.is_human_readable() {"
+        "      let this = $from::quor_from(self);"
+        "      <$Struct as $serde::Serialize>::serialize(&this, serializer)"
+        "    } else {"
+        "      serializer.serialize_bytes(quorvec::ule::VarULE::as_bytes(self))"
+        "    }"
+        "  }"
+        "}"_rust,
+        {{"serde", serde_path()}, {"Companion", names.companion}, {"from", from_companion(names)},
+         {"Struct", names.strukt}});
 }
 
-TokenStream make_deserialize_impls(const CompanionNames& names, bool derive_deserialize) {
+void make_deserialize_impls(TokenStream& out, const CompanionNames& names, bool derive_deserialize) {
   using namespace make_varule_parts;
-  if (!derive_deserialize) return {};
+  if (!derive_deserialize) return;
   TokenStream serde = serde_path();
-  TokenStream out = quoted(
-      "impl<'de> $serde::Deserialize<'de> for quorvec::__quorvec_internal_reexport::boxed::Box<$Companion> {"
-      "  fn deserialize<D>(deserializer: D) -> Result<Self, D::Error> where D: $serde::Deserializer<'de> {"
-      "    if deserializer.is_human_readable() {"
-      "      let this = <$Struct as $serde::Deserialize>::deserialize(deserializer)?;"
-      "      Ok(quorvec::ule::encode_varule_to_box(&this))"
-      "    } else {"
-      "      let deserialized = <&$Companion>::deserialize(deserializer)?;"
-      "      Ok(quorvec::ule::VarULE::to_boxed(deserialized))"
-      "    }"
-      "  }"
-      "}"_rust,
-      {{"serde", serde}, {"Companion", names.companion}, {"Struct", names.strukt}});
+  quote(out,
+        "impl<'de> $serde::Deserialize<'de> for quorvec::__quorvec_internal_reexport::boxed::Box<$Companion> {"
+        "  fn deserialize<D>(deserializer: D) -> Result<Self, D::Error> where D: $serde::Deserializer<'de> {"
+        "    if deserializer.is_human_readable() {"
+        "      let this = <$Struct as $serde::Deserialize>::deserialize(deserializer)?;"
+        "      Ok(quorvec::ule::encode_varule_to_box(&this))"
+        "    } else {"
+        "      let deserialized = <&$Companion>::deserialize(deserializer)?;"
+        "      Ok(quorvec::ule::VarULE::to_boxed(deserialized))"
+        "    }"
+        "  }"
+        "}"_rust,
+        {{"serde", serde}, {"Companion", names.companion}, {"Struct", names.strukt}});
   // A reference can only borrow from bytes; human-readable input has none to lend.
   TokenStream message;
   message.string_literal("&" + print(names.companion) + std::string(kZeroCopyOnly));
@@ -377,45 +375,44 @@ TokenStream make_deserialize_impls(const CompanionNames& names, bool derive_dese
         "  }"
         "}"_rust,
         {{"serde", serde}, {"Companion", names.companion}, {"message", message}});
-  return out;
 }
 
-TokenStream make_debug_impl(const CompanionNames& names, bool derive_debug) {
+void make_debug_impl(TokenStream& out, const CompanionNames& names, bool derive_debug) {
   using namespace make_varule_parts;
-  if (!derive_debug) return {};
-  return quoted(
-      "impl core::fmt::Debug for $Companion {"
-      "  fn fmt(&self, f: &mut core::fmt::Formatter) -> core::fmt::Result {"
-      "    let this = $from::quor_from(self);"
-      "    <$Struct as core::fmt::Debug>::fmt(&this, f)"
-      "  }"
-      "}"_rust,
-      {{"Companion", names.companion}, {"from", from_companion(names)}, {"Struct", names.strukt}});
+  if (!derive_debug) return;
+  quote(out,
+        "impl core::fmt::Debug for $Companion {"
+        "  fn fmt(&self, f: &mut core::fmt::Formatter) -> core::fmt::Result {"
+        "    let this = $from::quor_from(self);"
+        "    <$Struct as core::fmt::Debug>::fmt(&this, f)"
+        "  }"
+        "}"_rust,
+        {{"Companion", names.companion}, {"from", from_companion(names)}, {"Struct", names.strukt}});
 }
 
-TokenStream make_toowned_impl(const CompanionNames& names, bool skip_toowned) {
-  if (skip_toowned) return {};
-  return quoted(
-      "impl quorvec::__quorvec_internal_reexport::borrow::ToOwned for $Companion {"
-      "  type Owned = quorvec::__quorvec_internal_reexport::boxed::Box<Self>;"
-      "  fn to_owned(&self) -> Self::Owned {"
-      "    quorvec::ule::encode_varule_to_box(self)"
-      "  }"
-      "}"_rust,
-      {{"Companion", names.companion}});
+void make_toowned_impl(TokenStream& out, const CompanionNames& names, bool skip_toowned) {
+  if (skip_toowned) return;
+  quote(out,
+        "impl quorvec::__quorvec_internal_reexport::borrow::ToOwned for $Companion {"
+        "  type Owned = quorvec::__quorvec_internal_reexport::boxed::Box<Self>;"
+        "  fn to_owned(&self) -> Self::Owned {"
+        "    quorvec::ule::encode_varule_to_box(self)"
+        "  }"
+        "}"_rust,
+        {{"Companion", names.companion}});
 }
 
-TokenStream make_hash_impl(const CompanionNames& names, bool derive_hash) {
-  if (!derive_hash) return {};
+void make_hash_impl(TokenStream& out, const CompanionNames& names, bool derive_hash) {
+  if (!derive_hash) return;
   // Hashes the bytes, consistent with the byte equality of PartialEq.
-  return quoted(
-      "#[allow(clippy::derive_hash_xor_eq)]"
-      "impl core::hash::Hash for $Companion {"
-      "  fn hash<H>(&self, state: &mut H) where H: core::hash::Hasher {"
-      "    state.write(<$Companion as quorvec::ule::VarULE>::as_bytes(&self));"
-      "  }"
-      "}"_rust,
-      {{"Companion", names.companion}});
+  quote(out,
+        "#[allow(clippy::derive_hash_xor_eq)]"
+        "impl core::hash::Hash for $Companion {"
+        "  fn hash<H>(&self, state: &mut H) where H: core::hash::Hasher {"
+        "    state.write(<$Companion as quorvec::ule::VarULE>::as_bytes(&self));"
+        "  }"
+        "}"_rust,
+        {{"Companion", names.companion}});
 }
 
 }  // namespace qv

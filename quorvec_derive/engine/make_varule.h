@@ -27,21 +27,23 @@ struct CompanionNames {
   TokenView companion;  ///< The companion type.
 };
 
+// The companion's trait implementations, each group written after what out holds.
+
 /// `PartialOrd` and `Ord`, ordering as the struct does, unless skip_ord.
-TokenStream make_ord_impls(const CompanionNames& names, bool skip_ord);
+void make_ord_impls(TokenStream& out, const CompanionNames& names, bool skip_ord);
 /// `PartialEq` and `Eq` on the companion's bytes.
-TokenStream make_eq_impls(const CompanionNames& names);
+void make_eq_impls(TokenStream& out, const CompanionNames& names);
 /// `quorvec::maps::QuorMapKV`, unless skip_quormapkv.
-TokenStream make_quormapkv_impl(const CompanionNames& names, bool skip_quormapkv);
+void make_quormapkv_impl(TokenStream& out, const CompanionNames& names, bool skip_quormapkv);
 /// serde `Serialize`, when derive_serialize.
-TokenStream make_serialize_impl(const CompanionNames& names, bool derive_serialize);
+void make_serialize_impl(TokenStream& out, const CompanionNames& names, bool derive_serialize);
 /// serde `Deserialize` for the boxed companion and for a reference to it, when derive_deserialize.
-TokenStream make_deserialize_impls(const CompanionNames& names, bool derive_deserialize);
+void make_deserialize_impls(TokenStream& out, const CompanionNames& names, bool derive_deserialize);
 /// `Debug` through the struct's own, when derive_debug.
-TokenStream make_debug_impl(const CompanionNames& names, bool derive_debug);
+void make_debug_impl(TokenStream& out, const CompanionNames& names, bool derive_debug);
 /// `ToOwned` into a box, unless skip_toowned.
-TokenStream make_toowned_impl(const CompanionNames& names, bool skip_toowned);
+void make_toowned_impl(TokenStream& out, const CompanionNames& names, bool skip_toowned);
 /// `Hash` of the companion's bytes, when derive_hash.
-TokenStream make_hash_impl(const CompanionNames& names, bool derive_hash);
+void make_hash_impl(TokenStream& out, const CompanionNames& names, bool derive_hash);
 
 }  // namespace qv

@@ -62,6 +62,11 @@ TEST(MakeVarule, OneUnsizedFieldGetsEveryDefaultItemInOrder) {
                                 "pub struct NameULE { pub a: <u32 as quorvec::ule::AsULE>::ULE, pub s: str }";
   TokenStream lifetime_params = test::tokens_of("<'a>");
   TokenStream lifetime = test::tokens_of("'a");
+  TokenStream trait_groups;
+  make_ord_impls(trait_groups, p.names(), false);
+  make_eq_impls(trait_groups, p.names());
+  make_quormapkv_impl(trait_groups, p.names(), false);
+  make_toowned_impl(trait_groups, p.names(), false);
   std::vector<std::string> expected = {
       shape_of(src),
       shape_of(companion),
@@ -69,10 +74,7 @@ TEST(MakeVarule, OneUnsizedFieldGetsEveryDefaultItemInOrder) {
       shape(make_qf_and_from_impl(p.sized, *p.unsized, p.item.fields, p.name(), p.companion, lifetime.view(),
                                   kCallSite, false)),
       shape(varule::derive_impl(test::item_of(companion), std::nullopt)),
-      shape(make_ord_impls(p.names(), false)),
-      shape(make_eq_impls(p.names())),
-      shape(make_quormapkv_impl(p.names(), false)),
-      shape(make_toowned_impl(p.names(), false)),
+      shape(trait_groups),
   };
   std::string all;
   for (const std::string& part : expected) all += (all.empty() ? "" : " ") + part;

@@ -122,7 +122,14 @@ TEST(MakeQfAndFromImpl, BorrowingStructWithoutLifetimeIsAnErrorAtTheItem) {
 }
 
 /// A trait-group generator with its flag (or none for the unconditional one).
-using Generator = std::function<TokenStream(const CompanionNames&, bool)>;
+using Generator = std::function<void(TokenStream&, const CompanionNames&, bool)>;
+
+/// What a generator writes into a stream of its own.
+TokenStream written(const Generator& generate, const CompanionNames& n, bool flag) {
+  TokenStream out;
+  generate(out, n, flag);
+  return out;
+}
 
 struct GroupRow {
   const char* group;
@@ -139,7 +146,7 @@ const GroupRow kGroups[] = {
      " let this = <Foo as quorvec::__quorvec_internal_reexport::QuorFrom<FooULE>>::quor_from(self);"
      " let other = <Foo as quorvec::__quorvec_internal_reexport::QuorFrom<FooULE>>::quor_from(other);"
      " <Foo as core::cmp::Ord>::cmp(&this, &other) } }"},
-    {"eq", [](const CompanionNames& n, bool) { return make_eq_impls(n); }, true,
+    {"eq", [](TokenStream& out, const CompanionNames& n, bool) { make_eq_impls(out, n); }, true,
      "impl core::cmp::PartialEq for FooULE { fn eq(&self, other: &Self) -> bool {"
      " <Self as quorvec::ule::VarULE>::as_bytes(&self) == <Self as quorvec::ule::VarULE>::as_bytes(&other) } }"
      " impl core::cmp::Eq for FooULE {}"},
@@ -192,9 +199,13 @@ TEST(TraitImpls, EachGroupIsSwitchedByItsFlag) {
   TokenStream names = test::tokens_of("Foo FooULE", &map);
   CompanionNames n{names.view().sub(0, 1), names.view().sub(1, 2)};
   for (const GroupRow& row : kGroups) {
-    TokenStream on = row.generate(n, row.emitting_flag);
+    TokenStream on = written(row.generate, n, row.emitting_flag);
     EXPECT_EQ(shape(on), shape_of(row.expected)) << row.group;
-    TokenStream off = row.generate(n, !row.emitting_flag);
+    // Written after code already there, the group follows it.
+    TokenStream after = quoted("struct S;"_rust);
+    row.generate(after, n, row.emitting_flag);
+    EXPECT_EQ(shape(after), shape_of(std::string("struct S; ") + row.expected)) << row.group;
+    TokenStream off = written(row.generate, n, !row.emitting_flag);
     if (std::string_view(row.group) == "eq") {
       EXPECT_EQ(shape(off), shape(on)) << "equality is always emitted";
     } else {
@@ -211,7 +222,8 @@ TEST(TraitImpls, EachGroupIsSwitchedByItsFlag) {
 TEST(TraitImpls, ConversionFromTheCompanionClosesWithOneJoinedPair) {
   TokenStream names = test::tokens_of("Foo FooULE");
   CompanionNames n{names.view().sub(0, 1), names.view().sub(1, 2)};
-  for (const TokenStream& out : {make_ord_impls(n, false), make_serialize_impl(n, true), make_debug_impl(n, true)}) {
+  for (const TokenStream& out : {written(make_ord_impls, n, false), written(make_serialize_impl, n, true),
+                                written(make_debug_impl, n, true)}) {
     std::size_t close = joined_closes_after(out, "FooULE");
     ASSERT_NE(close, std::string::npos);
     EXPECT_FALSE(out[close + 1].joint) << "the pair is followed by `::`, not fused with it";
