@@ -60,8 +60,11 @@ TokenStream make_ule_impl(const Token& ule_name, Item& item) {
   TokenStream ule(TokenView{&ule_name, 1});
   // A failed struct or enum check still leaves the item and the optional impls in place.
   TokenStream out = print_item(item);
-  out.append(item.kind == ItemKind::Struct ? make_ule_struct_impl(name, ule, item, item.fields, *attrs)
-                                           : make_ule_enum_impl(name, ule, item, item.variants, *attrs));
+  if (item.kind == ItemKind::Struct) {
+    make_ule_struct_impl(out, name, ule, item, item.fields, *attrs);
+  } else {
+    make_ule_enum_impl(out, name, ule, item, item.variants, *attrs);
+  }
   if (attrs->derive_debug) debug_impl(out, name, ule);
   if (!attrs->skip_quormapkv) quormapkv_impl(out, name, ule);
   return out;
@@ -111,7 +114,8 @@ TokenStream companion_ule_impl(const TokenStream& declaration, TokenView ule_nam
 }
 
 /// Field-wise conversions between the struct and its companion.
-TokenStream as_ule_impl(TokenView name, TokenView ule_name, const Fields& fields, const Vec<FieldInfo>& infos) {
+void as_ule_impl(TokenStream& out, TokenView name, TokenView ule_name, const Fields& fields,
+                 const Vec<FieldInfo>& infos) {
   const Template& to_init = "$setter <$T as quorvec::ule::AsULE>::to_unaligned(self.$field)"_rust;
   const Template& from_init = "$setter <$T as quorvec::ule::AsULE>::from_unaligned(unaligned.$field)"_rust;
   // Joined as they are made: a stream per field would cost more than the code it holds.
@@ -127,69 +131,71 @@ TokenStream as_ule_impl(TokenView name, TokenView ule_name, const Fields& fields
     to_init.expand(to_inits, {{"setter", setter}, {"T", f.type_tokens()}, {"field", field}});
     from_init.expand(from_inits, {{"setter", setter}, {"T", f.type_tokens()}, {"field", field}});
   }
-  return quoted(
-      "impl quorvec::ule::AsULE for $Name {"
-      "  type ULE = $UleName;"
-      "  fn to_unaligned(self) -> Self::ULE {"
-      "    $UleName $ToInits"
-      "  }"
-      "  fn from_unaligned(unaligned: Self::ULE) -> Self {"
-      "    Self $FromInits"
-      "  }"
-      "}"_rust,
-      {{"Name", name},
-       {"UleName", ule_name},
-       {"ToInits", wrap_field_inits(std::move(to_inits), fields)},
-       {"FromInits", wrap_field_inits(std::move(from_inits), fields)}});
+  quote(out,
+        "impl quorvec::ule::AsULE for $Name {"
+        "  type ULE = $UleName;"
+        "  fn to_unaligned(self) -> Self::ULE {"
+        "    $UleName $ToInits"
+        "  }"
+        "  fn from_unaligned(unaligned: Self::ULE) -> Self {"
+        "    Self $FromInits"
+        "  }"
+        "}"_rust,
+        {{"Name", name},
+         {"UleName", ule_name},
+         {"ToInits", wrap_field_inits(std::move(to_inits), fields)},
+         {"FromInits", wrap_field_inits(std::move(from_inits), fields)}});
 }
 
 /// Orders companions as the values they stand for, not by their bytes.
-TokenStream ord_impls(TokenView name, TokenView ule_name) {
-  return quoted(
-      "impl core::cmp::PartialOrd for $UleName {"
-      "  fn partial_cmp(&self, other: &Self) -> Option<core::cmp::Ordering> {"
-      "    Some(self.cmp(other))"
-      "  }"
-      "}"
-      "impl core::cmp::Ord for $UleName {"
-      "  fn cmp(&self, other: &Self) -> core::cmp::Ordering {"
-      "    let this = <$Name as quorvec::ule::AsULE>::from_unaligned(*self);"
-      "    let other = <$Name as quorvec::ule::AsULE>::from_unaligned(*other);"
-      "    <$Name as core::cmp::Ord>::cmp(&this, &other)"
-      "  }"
-      "}"_rust,
-      {{"Name", name}, {"UleName", ule_name}});
+void ord_impls(TokenStream& out, TokenView name, TokenView ule_name) {
+  quote(out,
+        "impl core::cmp::PartialOrd for $UleName {"
+        "  fn partial_cmp(&self, other: &Self) -> Option<core::cmp::Ordering> {"
+        "    Some(self.cmp(other))"
+        "  }"
+        "}"
+        "impl core::cmp::Ord for $UleName {"
+        "  fn cmp(&self, other: &Self) -> core::cmp::Ordering {"
+        "    let this = <$Name as quorvec::ule::AsULE>::from_unaligned(*self);"
+        "    let other = <$Name as quorvec::ule::AsULE>::from_unaligned(*other);"
+        "    <$Name as core::cmp::Ord>::cmp(&this, &other)"
+        "  }"
+        "}"_rust,
+        {{"Name", name}, {"UleName", ule_name}});
 }
 
 /// Hashes the companion's raw bytes, which agrees with its byte-wise equality.
-TokenStream hash_impl(TokenView ule_name) {
-  return quoted(
-      "#[allow(clippy::derive_hash_xor_eq)]"
-      "impl core::hash::Hash for $UleName {"
-      "  fn hash<H>(&self, state: &mut H) where H: core::hash::Hasher {"
-      "    state.write(<$UleName as quorvec::ule::ULE>::slice_as_bytes(&[*self]));"
-      "  }"
-      "}"_rust,
-      {{"UleName", ule_name}});
+void hash_impl(TokenStream& out, TokenView ule_name) {
+  quote(out,
+        "#[allow(clippy::derive_hash_xor_eq)]"
+        "impl core::hash::Hash for $UleName {"
+        "  fn hash<H>(&self, state: &mut H) where H: core::hash::Hasher {"
+        "    state.write(<$UleName as quorvec::ule::ULE>::slice_as_bytes(&[*self]));"
+        "  }"
+        "}"_rust,
+        {{"UleName", ule_name}});
 }
 
 }  // namespace
 }  // namespace make_ule_parts
 
-TokenStream make_ule_struct_impl(TokenView name, TokenView ule_name, const Item& item, const Fields& fields,
-                                 const QuorVecAttrs& attrs) {
+void make_ule_struct_impl(TokenStream& out, TokenView name, TokenView ule_name, const Item& item,
+                          const Fields& fields, const QuorVecAttrs& attrs) {
   using namespace make_ule_parts;
-  if (fields.list.empty()) return compile_error(Error::at(std::string(kEmptyStructMessage), printed_item_pos(item)));
+  if (fields.list.empty()) {
+    out.append(compile_error(Error::at(std::string(kEmptyStructMessage), printed_item_pos(item))));
+    return;
+  }
   Vec<FieldInfo> infos = FieldInfo::make_list(item, fields.list);
   TokenStream declaration = companion_struct(name, ule_name, item, fields, infos);
   TokenStream companion_impl = companion_ule_impl(declaration, ule_name, infos);
 
-  TokenStream out = as_ule_impl(name, ule_name, fields, infos);
+  as_ule_impl(out, name, ule_name, fields, infos);
   out.append(std::move(declaration));  // the companion as print_item would print it: nothing was removed from it
   out.append(std::move(companion_impl));
-  if (!attrs.skip_ord) out.append(ord_impls(name, ule_name));
-  if (attrs.derive_hash) out.append(hash_impl(ule_name));
-  return out;
+  if (!attrs.skip_ord) ord_impls(out, name, ule_name);
+  if (attrs.derive_hash) hash_impl(out, ule_name);
 }
 
 // ---- enums -------------------------------------------------------------------------
@@ -301,73 +307,74 @@ TokenStream u8_literal(unsigned value) {
 }
 
 /// `struct ⟨UleName⟩(u8);`, ordered by its byte unless `skip_ord`.
-TokenStream companion_enum(TokenView name, TokenView ule_name, const Item& item, const QuorVecAttrs& attrs) {
+void companion_enum(TokenStream& out, TokenView name, TokenView ule_name, const Item& item,
+                    const QuorVecAttrs& attrs) {
   TokenStream doc;
   doc.string_literal("[`ULE`](quorvec::ule::ULE) type for " + print(name));
   TokenStream ord = attrs.skip_ord ? TokenStream() : quoted("#[derive(Ord, PartialOrd)]"_rust);
-  return quoted(
-      "#[repr(transparent)]"
-      "#[derive(Copy, Clone, PartialEq, Eq)]"
-      "$Ord "
-      "#[doc = $Doc]"
-      "$Vis struct $UleName(u8);"_rust,
-      {{"Ord", ord}, {"Doc", doc}, {"Vis", item.view(item.vis)}, {"UleName", ule_name}});
+  quote(out,
+        "#[repr(transparent)]"
+        "#[derive(Copy, Clone, PartialEq, Eq)]"
+        "$Ord "
+        "#[doc = $Doc]"
+        "$Vis struct $UleName(u8);"_rust,
+        {{"Ord", ord}, {"Doc", doc}, {"Vis", item.view(item.vis)}, {"UleName", ule_name}});
 }
 
 /// Accepts exactly the bytes of the discriminant range.
-TokenStream enum_validator(TokenView ule_name, TokenView min, TokenView max) {
-  return quoted(
-      "unsafe impl quorvec::ule::ULE for $UleName {"
-      "  #[inline]"
-      "  fn validate_bytes(bytes: &[u8]) -> Result<(), quorvec::ule::UleError> {"
-      "    for byte in bytes {"
-      "      if *byte < $Min || *byte > $Max {"
-      "        return Err(quorvec::ule::UleError::parse::<Self>())"
-      "      }"
-      "    }"
-      "    Ok(())"
-      "  }"
-      "}"_rust,
-      {{"UleName", ule_name}, {"Min", min}, {"Max", max}});
+void enum_validator(TokenStream& out, TokenView ule_name, TokenView min, TokenView max) {
+  quote(out,
+        "unsafe impl quorvec::ule::ULE for $UleName {"
+        "  #[inline]"
+        "  fn validate_bytes(bytes: &[u8]) -> Result<(), quorvec::ule::UleError> {"
+        "    for byte in bytes {"
+        "      if *byte < $Min || *byte > $Max {"
+        "        return Err(quorvec::ule::UleError::parse::<Self>())"
+        "      }"
+        "    }"
+        "    Ok(())"
+        "  }"
+        "}"_rust,
+        {{"UleName", ule_name}, {"Min", min}, {"Max", max}});
 }
 
 /// The enum as its discriminant byte, and back through `new_from_u8`: code in the
 /// enum's own module can build the companion from any byte without `unsafe`, so
 /// turning it back must not trust the byte.
-TokenStream enum_as_ule(TokenView name, TokenView ule_name) {
-  return quoted(
-      "impl quorvec::ule::AsULE for $Name {"
-      "  type ULE = $UleName;"
-      "  fn to_unaligned(self) -> Self::ULE {"
-      "    unsafe { ::core::mem::transmute(self) }"
-      "  }"
-      "  fn from_unaligned(other: Self::ULE) -> Self {"
-      "    match Self::new_from_u8(other.0) {"
-      "      Some(value) => value,"
-      "      None => panic!(\"byte is not a discriminant of the enum\"),"
-      "    }"
-      "  }"
-      "}"_rust,
-      {{"Name", name}, {"UleName", ule_name}});
+void enum_as_ule(TokenStream& out, TokenView name, TokenView ule_name) {
+  quote(out,
+        "impl quorvec::ule::AsULE for $Name {"
+        "  type ULE = $UleName;"
+        "  fn to_unaligned(self) -> Self::ULE {"
+        "    unsafe { ::core::mem::transmute(self) }"
+        "  }"
+        "  fn from_unaligned(other: Self::ULE) -> Self {"
+        "    match Self::new_from_u8(other.0) {"
+        "      Some(value) => value,"
+        "      None => panic!(\"byte is not a discriminant of the enum\"),"
+        "    }"
+        "  }"
+        "}"_rust,
+        {{"Name", name}, {"UleName", ule_name}});
 }
 
 /// `new_from_u8` on the enum: the validator's range, so its transmute only meets discriminants.
-TokenStream new_from_u8(TokenView name, TokenView min, TokenView max) {
+void new_from_u8(TokenStream& out, TokenView name, TokenView min, TokenView max) {
   // The two comparisons would trip clippy's `manual_range_contains` in the user's crate.
-  return quoted(
-      "impl $Name {"
-      "  #[doc = r\" Attempt to construct the value from its corresponding integer,\"]"
-      "  #[doc = r\" returning `None` if not possible\"]"
-      "  #[allow(clippy::manual_range_contains)]"
-      "  pub(crate) fn new_from_u8(value: u8) -> Option<Self> {"
-      "    if value >= $Min && value <= $Max {"
-      "      unsafe { Some(::core::mem::transmute(value)) }"
-      "    } else {"
-      "      None"
-      "    }"
-      "  }"
-      "}"_rust,
-      {{"Name", name}, {"Min", min}, {"Max", max}});
+  quote(out,
+        "impl $Name {"
+        "  #[doc = r\" Attempt to construct the value from its corresponding integer,\"]"
+        "  #[doc = r\" returning `None` if not possible\"]"
+        "  #[allow(clippy::manual_range_contains)]"
+        "  pub(crate) fn new_from_u8(value: u8) -> Option<Self> {"
+        "    if value >= $Min && value <= $Max {"
+        "      unsafe { Some(::core::mem::transmute(value)) }"
+        "    } else {"
+        "      None"
+        "    }"
+        "  }"
+        "}"_rust,
+        {{"Name", name}, {"Min", min}, {"Max", max}});
 }
 
 }  // namespace
@@ -381,19 +388,21 @@ std::optional<std::uint64_t> get_expr_int(TokenView expr) {
   return integer_literal_value(expr[0].text);
 }
 
-TokenStream make_ule_enum_impl(TokenView name, TokenView ule_name, const Item& item,
-                               const Vec<Variant>& variants, const QuorVecAttrs& attrs) {
+void make_ule_enum_impl(TokenStream& out, TokenView name, TokenView ule_name, const Item& item,
+                        const Vec<Variant>& variants, const QuorVecAttrs& attrs) {
   using namespace make_ule_parts;
   Result<DiscriminantRange> range = check_enum(item, variants);
-  if (!range) return compile_error(range.error());
+  if (!range) {
+    out.append(compile_error(range.error()));
+    return;
+  }
   TokenStream min = u8_literal(range->min);
   TokenStream max = u8_literal(range->max);
 
-  TokenStream out = companion_enum(name, ule_name, item, attrs);
-  out.append(enum_validator(ule_name, min, max));
-  out.append(enum_as_ule(name, ule_name));
-  out.append(new_from_u8(name, min, max));
-  return out;
+  companion_enum(out, name, ule_name, item, attrs);
+  enum_validator(out, ule_name, min, max);
+  enum_as_ule(out, name, ule_name);
+  new_from_u8(out, name, min, max);
 }
 
 }  // namespace qv
