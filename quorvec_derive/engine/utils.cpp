@@ -183,7 +183,7 @@ TokenStream wrap_field_inits(const Vec<TokenStream>& parts, const Fields& fields
 TokenStream wrap_field_inits(TokenStream joined, const Fields& fields) {
   if (fields.style == FieldsStyle::Unit)
     internal_stop("internal error: entered unreachable code: #[make_(var)ule] should have already checked that there are fields");
-  TokenStream out;
+  TokenStream out = TokenStream::for_code();  // a token buffer would be written out as code for the group's inside
   out.group(fields.style == FieldsStyle::Named ? Delim::Brace : Delim::Paren, std::move(joined));
   return out;
 }
