@@ -371,16 +371,14 @@ TokenStream make_encode_impl(const Vec<FieldInfo>& sized, const UnsizedFields& u
   TokenStream sized_lengths;
   for (const FieldInfo& f : sized) size_of.expand(sized_lengths, {{"FT", f.type_tokens()}});
 
-  // Encoding goes through the length and write methods only.
-  TokenStream as_slices = quoted(
-      "fn encode_var_ule_as_slices<R>(&self, cb: impl FnOnce(&[&[u8]]) -> R) -> R {"
-      "  unreachable!(\"other two methods implemented\")"
-      "}"_rust);
   const TokenStream out_ident = ident_tokens("out");
   UnsizedFields::Encoder encoder = unsized.encoder(out_ident);
   TokenStream out = quoted(
       "unsafe impl $LTP quorvec::ule::EncodeAsVarULE<$Companion> for $Struct $LTP {"
-      "  $as_slices"
+      // Encoding goes through the length and write methods only.
+      "  fn encode_var_ule_as_slices<R>(&self, cb: impl FnOnce(&[&[u8]]) -> R) -> R {"
+      "    unreachable!(\"other two methods implemented\")"
+      "  }"
       "  fn encode_var_ule_len(&self) -> usize { $sized_lengths $LEN }"
       "  fn encode_var_ule_write(&self, mut dst: &mut [u8]) {"
       "    debug_assert_eq!(self.encode_var_ule_len(), dst.len());"
@@ -393,7 +391,6 @@ TokenStream make_encode_impl(const Vec<FieldInfo>& sized, const UnsizedFields& u
       {{"LTP", lifetime_params},
        {"Companion", companion},
        {"Struct", strukt},
-       {"as_slices", as_slices},
        {"sized_lengths", sized_lengths},
        {"LEN", std::move(encoder.len)},
        {"offsets", offsets},
@@ -401,11 +398,13 @@ TokenStream make_encode_impl(const Vec<FieldInfo>& sized, const UnsizedFields& u
        {"WRITE", std::move(encoder.write)}});
   quote(out,
         "unsafe impl $LTP quorvec::ule::EncodeAsVarULE<$Companion> for &'_ $Struct $LTP {"
-        "  $as_slices"
+        "  fn encode_var_ule_as_slices<R>(&self, cb: impl FnOnce(&[&[u8]]) -> R) -> R {"
+        "    unreachable!(\"other two methods implemented\")"
+        "  }"
         "  fn encode_var_ule_len(&self) -> usize { (**self).encode_var_ule_len() }"
         "  fn encode_var_ule_write(&self, mut dst: &mut [u8]) { (**self).encode_var_ule_write(dst) }"
         "}"_rust,
-        {{"LTP", lifetime_params}, {"Companion", companion}, {"Struct", strukt}, {"as_slices", as_slices}});
+        {{"LTP", lifetime_params}, {"Companion", companion}, {"Struct", strukt}});
   return out;
 }
 
