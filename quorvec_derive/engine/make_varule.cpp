@@ -191,9 +191,9 @@ TokenStream generate(TokenView companion, const Item& item, const Vec<FieldInfo>
   out.append(std::move(declaration));  // as print_item would print it: nothing was removed from it
   if (std::optional<TokenStream> getters = unsized.maybe_multi_getters())
     quote(out, "impl $Companion { $getters }"_rust, {{"Companion", companion}, {"getters", *getters}});
-  out.append(make_encode_impl(sized, unsized, strukt, companion, lifetime_params));
-  out.append(make_qf_and_from_impl(sized, unsized, item.fields, strukt, companion, lifetime,
-                                   printed_item_pos(item), attrs.skip_from));
+  make_encode_impl(out, sized, unsized, strukt, companion, lifetime_params);
+  make_qf_and_from_impl(out, sized, unsized, item.fields, strukt, companion, lifetime, printed_item_pos(item),
+                        attrs.skip_from);
   out.append(std::move(companion_impl.value()));
   make_ord_impls(out, names, attrs.skip_ord);
   make_eq_impls(out, names);
@@ -255,21 +255,24 @@ TokenStream serde_path() { return quoted("quorvec::__quorvec_internal_reexport::
 }  // namespace
 }  // namespace make_varule_parts
 
-TokenStream make_qf_and_from_impl(const Vec<FieldInfo>& sized, const UnsizedFields& unsized,
-                                  const Fields& struct_fields, TokenView strukt, TokenView companion,
-                                  std::optional<TokenView> lifetime, Pos item_pos, bool skip_from) {
+void make_qf_and_from_impl(TokenStream& out, const Vec<FieldInfo>& sized, const UnsizedFields& unsized,
+                           const Fields& struct_fields, TokenView strukt, TokenView companion,
+                           std::optional<TokenView> lifetime, Pos item_pos, bool skip_from) {
   using namespace make_varule_parts;
-  if (!unsized.has_qf()) return {};
-  if (!lifetime) return compile_error(Error::at(std::string(kQuorFromNeedsLifetime), item_pos));
+  if (!unsized.has_qf()) return;
+  if (!lifetime) {
+    out.append(compile_error(Error::at(std::string(kQuorFromNeedsLifetime), item_pos)));
+    return;
+  }
   TokenStream body = wrap_field_inits(quor_from_inits(sized, unsized, *lifetime), struct_fields);
-  TokenStream out = quoted(
-      "impl<$lt> quorvec::__quorvec_internal_reexport::QuorFrom<$lt, $Companion> for $Struct<$lt> {"
-      "  fn quor_from(other: &$lt $Companion) -> Self {"
-      "    Self $body"
-      "  }"
-      "}"_rust,
-      {{"lt", *lifetime}, {"Companion", companion}, {"Struct", strukt}, {"body", body}});
-  if (skip_from) return out;
+  quote(out,
+        "impl<$lt> quorvec::__quorvec_internal_reexport::QuorFrom<$lt, $Companion> for $Struct<$lt> {"
+        "  fn quor_from(other: &$lt $Companion) -> Self {"
+        "    Self $body"
+        "  }"
+        "}"_rust,
+        {{"lt", *lifetime}, {"Companion", companion}, {"Struct", strukt}, {"body", body}});
+  if (skip_from) return;
   quote(out,
         "impl<$lt> From<&$lt $Companion> for $Struct<$lt> {"
         "  fn from(other: &$lt $Companion) -> Self {"
@@ -277,7 +280,6 @@ TokenStream make_qf_and_from_impl(const Vec<FieldInfo>& sized, const UnsizedFiel
         "  }"
         "}"_rust,
         {{"lt", *lifetime}, {"Companion", companion}, {"Struct", strukt}});
-  return out;
 }
 
 void make_ord_impls(TokenStream& out, const CompanionNames& names, bool skip_ord) {

@@ -16,10 +16,10 @@ TokenStream make_varule_impl(const Token& companion, Item& item);
 
 /// `QuorFrom<'lt, Companion>` for the struct and, unless skip_from, the `From`
 /// that forwards to it; nothing when an unsized field owns its data; the
-/// lifetime error at item_pos when the struct has no lifetime parameter.
-TokenStream make_qf_and_from_impl(const Vec<FieldInfo>& sized, const UnsizedFields& unsized,
-                                  const Fields& struct_fields, TokenView strukt, TokenView companion,
-                                  std::optional<TokenView> lifetime, Pos item_pos, bool skip_from);
+/// lifetime error at item_pos when the struct has no lifetime parameter. Written after what out holds.
+void make_qf_and_from_impl(TokenStream& out, const Vec<FieldInfo>& sized, const UnsizedFields& unsized,
+                           const Fields& struct_fields, TokenView strukt, TokenView companion,
+                           std::optional<TokenView> lifetime, Pos item_pos, bool skip_from);
 
 /// The names the companion's trait implementations are written with.
 struct CompanionNames {

@@ -352,8 +352,8 @@ void write_sized_field(TokenStream& out, const Template& copy, const FieldInfo& 
 
 }  // namespace
 
-TokenStream make_encode_impl(const Vec<FieldInfo>& sized, const UnsizedFields& unsized, TokenView strukt,
-                             TokenView companion, const TokenStream& lifetime_params) {
+void make_encode_impl(TokenStream& out, const Vec<FieldInfo>& sized, const UnsizedFields& unsized,
+                      TokenView strukt, TokenView companion, const TokenStream& lifetime_params) {
   const Template& copy =
       "#[allow(clippy::indexing_slicing)]"
       "let out = &mut dst[$PREV..$PREV + $SIZE];"
@@ -373,29 +373,29 @@ TokenStream make_encode_impl(const Vec<FieldInfo>& sized, const UnsizedFields& u
 
   const TokenStream out_ident = ident_tokens("out");
   UnsizedFields::Encoder encoder = unsized.encoder(out_ident);
-  TokenStream out = quoted(
-      "unsafe impl $LTP quorvec::ule::EncodeAsVarULE<$Companion> for $Struct $LTP {"
-      // Encoding goes through the length and write methods only.
-      "  fn encode_var_ule_as_slices<R>(&self, cb: impl FnOnce(&[&[u8]]) -> R) -> R {"
-      "    unreachable!(\"other two methods implemented\")"
-      "  }"
-      "  fn encode_var_ule_len(&self) -> usize { $sized_lengths $LEN }"
-      "  fn encode_var_ule_write(&self, mut dst: &mut [u8]) {"
-      "    debug_assert_eq!(self.encode_var_ule_len(), dst.len());"
-      "    $offsets"
-      "    #[allow(clippy::indexing_slicing)]"
-      "    let out = &mut dst[$LAST..];"
-      "    $WRITE"
-      "  }"
-      "}"_rust,
-      {{"LTP", lifetime_params},
-       {"Companion", companion},
-       {"Struct", strukt},
-       {"sized_lengths", sized_lengths},
-       {"LEN", std::move(encoder.len)},
-       {"offsets", offsets},
-       {"LAST", last},
-       {"WRITE", std::move(encoder.write)}});
+  quote(out,
+        "unsafe impl $LTP quorvec::ule::EncodeAsVarULE<$Companion> for $Struct $LTP {"
+        // Encoding goes through the length and write methods only.
+        "  fn encode_var_ule_as_slices<R>(&self, cb: impl FnOnce(&[&[u8]]) -> R) -> R {"
+        "    unreachable!(\"other two methods implemented\")"
+        "  }"
+        "  fn encode_var_ule_len(&self) -> usize { $sized_lengths $LEN }"
+        "  fn encode_var_ule_write(&self, mut dst: &mut [u8]) {"
+        "    debug_assert_eq!(self.encode_var_ule_len(), dst.len());"
+        "    $offsets"
+        "    #[allow(clippy::indexing_slicing)]"
+        "    let out = &mut dst[$LAST..];"
+        "    $WRITE"
+        "  }"
+        "}"_rust,
+        {{"LTP", lifetime_params},
+         {"Companion", companion},
+         {"Struct", strukt},
+         {"sized_lengths", sized_lengths},
+         {"LEN", std::move(encoder.len)},
+         {"offsets", offsets},
+         {"LAST", last},
+         {"WRITE", std::move(encoder.write)}});
   quote(out,
         "unsafe impl $LTP quorvec::ule::EncodeAsVarULE<$Companion> for &'_ $Struct $LTP {"
         "  fn encode_var_ule_as_slices<R>(&self, cb: impl FnOnce(&[&[u8]]) -> R) -> R {"
@@ -405,7 +405,6 @@ TokenStream make_encode_impl(const Vec<FieldInfo>& sized, const UnsizedFields& u
         "  fn encode_var_ule_write(&self, mut dst: &mut [u8]) { (**self).encode_var_ule_write(dst) }"
         "}"_rust,
         {{"LTP", lifetime_params}, {"Companion", companion}, {"Struct", strukt}});
-  return out;
 }
 
 }  // namespace qv

@@ -133,8 +133,8 @@ class UnsizedFields {
 };
 
 /// The two `EncodeAsVarULE<⟨companion⟩>` implementations, for the struct and for
-/// a reference to it; `lifetime_params` is `<'a>` or empty.
-TokenStream make_encode_impl(const Vec<FieldInfo>& sized, const UnsizedFields& unsized, TokenView strukt,
-                             TokenView companion, const TokenStream& lifetime_params);
+/// a reference to it, written after what out holds; `lifetime_params` is `<'a>` or empty.
+void make_encode_impl(TokenStream& out, const Vec<FieldInfo>& sized, const UnsizedFields& unsized,
+                      TokenView strukt, TokenView companion, const TokenStream& lifetime_params);
 
 }  // namespace qv

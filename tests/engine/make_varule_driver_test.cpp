@@ -62,6 +62,11 @@ TEST(MakeVarule, OneUnsizedFieldGetsEveryDefaultItemInOrder) {
                                 "pub struct NameULE { pub a: <u32 as quorvec::ule::AsULE>::ULE, pub s: str }";
   TokenStream lifetime_params = test::tokens_of("<'a>");
   TokenStream lifetime = test::tokens_of("'a");
+  TokenStream encode;
+  make_encode_impl(encode, p.sized, *p.unsized, p.name(), p.companion, lifetime_params);
+  TokenStream qf_and_from;
+  make_qf_and_from_impl(qf_and_from, p.sized, *p.unsized, p.item.fields, p.name(), p.companion, lifetime.view(),
+                        kCallSite, false);
   TokenStream trait_groups;
   make_ord_impls(trait_groups, p.names(), false);
   make_eq_impls(trait_groups, p.names());
@@ -70,9 +75,8 @@ TEST(MakeVarule, OneUnsizedFieldGetsEveryDefaultItemInOrder) {
   std::vector<std::string> expected = {
       shape_of(src),
       shape_of(companion),
-      shape(make_encode_impl(p.sized, *p.unsized, p.name(), p.companion, lifetime_params)),
-      shape(make_qf_and_from_impl(p.sized, *p.unsized, p.item.fields, p.name(), p.companion, lifetime.view(),
-                                  kCallSite, false)),
+      shape(encode),
+      shape(qf_and_from),
       shape(varule::derive_impl(test::item_of(companion), std::nullopt)),
       shape(trait_groups),
   };

@@ -40,7 +40,9 @@ struct Fixture {
     return item.view({quote, quote + 2});
   }
   TokenStream qf_and_from(bool skip_from) const {
-    return make_qf_and_from_impl(sized, *unsized, item.fields, name(), companion, lifetime(), item.pos(), skip_from);
+    TokenStream out;
+    make_qf_and_from_impl(out, sized, *unsized, item.fields, name(), companion, lifetime(), item.pos(), skip_from);
+    return out;
   }
   std::string where(Pos p) const { return test::where(map, p); }
 };

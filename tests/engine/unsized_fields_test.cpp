@@ -375,8 +375,10 @@ TokenStream encode_of(const Item& item, const std::string& ltp,
                       const std::map<std::size_t, const char*>& customs = {}) {
   Split parts = split(item, customs);
   UnsizedFields u = UnsizedFields::make(std::move(parts.unsized), std::nullopt);
-  return make_encode_impl(parts.sized, u, item.view({item.name, item.name + 1}), test::tokens_of("FooULE"),
-                          test::tokens_of(ltp));
+  TokenStream out;
+  make_encode_impl(out, parts.sized, u, item.view({item.name, item.name + 1}), test::tokens_of("FooULE"),
+                   test::tokens_of(ltp));
+  return out;
 }
 
 TEST(MakeEncodeImpl, SizedPrefixThenOneUnsizedField) {
