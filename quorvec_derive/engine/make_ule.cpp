@@ -104,13 +104,20 @@ Item parsed_companion(const TokenStream& declaration) {
   return std::move(companion.value());
 }
 
-/// derive(ULE) of the companion: written from the fields it declares when their types read back
-/// unchanged from its declaration, else from the declaration read back, as the derive would see it.
-TokenStream companion_ule_impl(const TokenStream& declaration, TokenView ule_name, const Vec<FieldInfo>& infos) {
+/// The companion's declaration, then its derive(ULE): written from the fields it declares when their
+/// types read back unchanged from the declaration, else from the declaration read back, as the derive
+/// would see it.
+void companion_with_ule_impl(TokenStream& out, TokenStream declaration, TokenView ule_name,
+                             const Vec<FieldInfo>& infos) {
   for (const FieldInfo& f : infos) {
-    if (!as_ule_type_reads_back_unchanged(f.type_tokens())) return ule::derive_impl(parsed_companion(declaration));
+    if (as_ule_type_reads_back_unchanged(f.type_tokens())) continue;
+    TokenStream impl = ule::derive_impl(parsed_companion(declaration));
+    out.append(std::move(declaration));
+    out.append(std::move(impl));
+    return;
   }
-  return ule::companion_impl(ule_name, infos);
+  out.append(std::move(declaration));
+  ule::companion_impl(out, ule_name, infos);
 }
 
 /// Field-wise conversions between the struct and its companion.
@@ -188,12 +195,9 @@ void make_ule_struct_impl(TokenStream& out, TokenView name, TokenView ule_name, 
     return;
   }
   Vec<FieldInfo> infos = FieldInfo::make_list(item, fields.list);
-  TokenStream declaration = companion_struct(name, ule_name, item, fields, infos);
-  TokenStream companion_impl = companion_ule_impl(declaration, ule_name, infos);
-
   as_ule_impl(out, name, ule_name, fields, infos);
-  out.append(std::move(declaration));  // the companion as print_item would print it: nothing was removed from it
-  out.append(std::move(companion_impl));
+  // The companion as print_item would print it: nothing was removed from it.
+  companion_with_ule_impl(out, companion_struct(name, ule_name, item, fields, infos), ule_name, infos);
   if (!attrs.skip_ord) ord_impls(out, name, ule_name);
   if (attrs.derive_hash) hash_impl(out, ule_name);
 }

@@ -62,36 +62,40 @@ namespace ule {
 
 namespace {
 
-TokenStream ule_impl(TokenView name, const Vec<FieldInfo>& fields, bool fields_are_asule) {
+void ule_impl(TokenStream& out, TokenView name, const Vec<FieldInfo>& fields, bool fields_are_asule) {
   auto [validators, last_offset] = generate_ule_validators(fields, "chunk", fields_are_asule);
-  return quoted(
-      "unsafe impl quorvec::ule::ULE for $Name {"
-      "  #[inline]"
-      "  fn validate_bytes(bytes: &[u8]) -> Result<(), quorvec::ule::UleError> {"
-      "    const SIZE: usize = ::core::mem::size_of::<$Name>();"
-      "    #[allow(clippy::modulo_one)]"
-      "    if bytes.len() % SIZE != 0 {"
-      "      return Err(quorvec::ule::UleError::length::<Self>(bytes.len()));"
-      "    }"
-      "    #[allow(clippy::indexing_slicing)]"
-      "    for chunk in bytes.chunks_exact(SIZE) {"
-      "      $validators"
-      "      debug_assert_eq!($last_offset, SIZE);"
-      "    }"
-      "    Ok(())"
-      "  }"
-      "}"_rust,
-      {{"Name", name}, {"validators", std::move(validators)}, {"last_offset", last_offset}});
+  quote(out,
+        "unsafe impl quorvec::ule::ULE for $Name {"
+        "  #[inline]"
+        "  fn validate_bytes(bytes: &[u8]) -> Result<(), quorvec::ule::UleError> {"
+        "    const SIZE: usize = ::core::mem::size_of::<$Name>();"
+        "    #[allow(clippy::modulo_one)]"
+        "    if bytes.len() % SIZE != 0 {"
+        "      return Err(quorvec::ule::UleError::length::<Self>(bytes.len()));"
+        "    }"
+        "    #[allow(clippy::indexing_slicing)]"
+        "    for chunk in bytes.chunks_exact(SIZE) {"
+        "      $validators"
+        "      debug_assert_eq!($last_offset, SIZE);"
+        "    }"
+        "    Ok(())"
+        "  }"
+        "}"_rust,
+        {{"Name", name}, {"validators", std::move(validators)}, {"last_offset", last_offset}});
 }
 
 }  // namespace
 
 TokenStream derive_impl(const Item& item) {
   if (std::optional<Error> e = check_derive_input(item, "ULE")) return compile_error(*e);
-  return ule_impl(item.view({item.name, item.name + 1}), FieldInfo::make_list(item, item.fields.list), false);
+  TokenStream out = TokenStream::for_code();
+  ule_impl(out, item.view({item.name, item.name + 1}), FieldInfo::make_list(item, item.fields.list), false);
+  return out;
 }
 
-TokenStream companion_impl(TokenView name, const Vec<FieldInfo>& fields) { return ule_impl(name, fields, true); }
+void companion_impl(TokenStream& out, TokenView name, const Vec<FieldInfo>& fields) {
+  ule_impl(out, name, fields, true);
+}
 
 }  // namespace ule
 }  // namespace qv

@@ -17,7 +17,8 @@ namespace qv::ule {
 TokenStream derive_impl(const Item& item);
 /// What derive_impl gives for a companion named `name` whose fields are `<T as
 /// quorvec::ule::AsULE>::ULE` of these fields' types, in order: no need to read it back.
-TokenStream companion_impl(TokenView name, const Vec<FieldInfo>& fields);
+/// Written after what out holds.
+void companion_impl(TokenStream& out, TokenView name, const Vec<FieldInfo>& fields);
 
 }  // namespace qv::ule
 

@@ -129,8 +129,9 @@ TEST(UleCompanion, WrittenFromTheFieldsAsDerivedFromTheDeclaration) {
                                       {"Semi", semi_for(item.fields)}});
     Result<Item> companion = parse_item(declaration);
     ASSERT_TRUE(companion) << row.src;
-    EXPECT_EQ(test::written(ule::companion_impl(name, infos)), test::written(ule::derive_impl(companion.value())))
-        << row.src;
+    TokenStream from_fields;
+    ule::companion_impl(from_fields, name, infos);
+    EXPECT_EQ(test::written(from_fields), test::written(ule::derive_impl(companion.value()))) << row.src;
   }
 }
 
