@@ -163,13 +163,9 @@ bool companion_written_from_parts(const Vec<FieldInfo>& sized, const UnsizedFiel
   return true;
 }
 
-/// derive(VarULE) of the companion, from its parts where it can be, else from the declaration
-/// read back as the derive would see it, which also checks a format of the user's.
-Result<TokenStream> companion_varule_impl(const TokenStream& declaration, TokenView companion,
-                                          const Vec<FieldInfo>& sized, const UnsizedFields& unsized,
-                                          const TokenStream& unsized_ty) {
-  if (companion_written_from_parts(sized, unsized, unsized_ty))
-    return varule::companion_impl(companion, sized, unsized_ty, unsized.varule_validator());
+/// derive(VarULE) of the companion from its declaration read back as the derive would see it, which
+/// also checks a format of the user's; for companions not written from their parts.
+Result<TokenStream> read_back_varule_impl(const TokenStream& declaration, const UnsizedFields& unsized) {
   Result<Item> parsed = parsed_companion(declaration, unsized);
   if (!parsed) return parsed.take_error();
   return varule::derive_impl(parsed.value(), unsized.varule_validator());
@@ -183,8 +179,10 @@ TokenStream generate(TokenView companion, const Item& item, const Vec<FieldInfo>
   TokenStream lifetime_params = lifetime ? quoted("<$lt>"_rust, {{"lt", *lifetime}}) : TokenStream();
   const TokenStream unsized_ty = unsized.varule_ty();
   TokenStream declaration = companion_struct(strukt, companion, item, sized, unsized, unsized_ty);
-  Result<TokenStream> companion_impl = companion_varule_impl(declaration, companion, sized, unsized, unsized_ty);
-  if (!companion_impl) return compile_error(companion_impl.error());
+  // Written into the output where it belongs when made from the parts; read back, it can fail first.
+  const bool from_parts = companion_written_from_parts(sized, unsized, unsized_ty);
+  Result<TokenStream> read_back = from_parts ? TokenStream() : read_back_varule_impl(declaration, unsized);
+  if (!read_back) return compile_error(read_back.error());
   const CompanionNames names{strukt, companion};
 
   TokenStream out = print_item(item);
@@ -194,7 +192,11 @@ TokenStream generate(TokenView companion, const Item& item, const Vec<FieldInfo>
   make_encode_impl(out, sized, unsized, strukt, companion, lifetime_params);
   make_qf_and_from_impl(out, sized, unsized, item.fields, strukt, companion, lifetime, printed_item_pos(item),
                         attrs.skip_from);
-  out.append(std::move(companion_impl.value()));
+  if (from_parts) {
+    varule::companion_impl(out, companion, sized, unsized_ty, unsized.varule_validator());
+  } else {
+    out.append(std::move(read_back.value()));
+  }
   make_ord_impls(out, names, attrs.skip_ord);
   make_eq_impls(out, names);
   make_quormapkv_impl(out, names, attrs.skip_quormapkv);

@@ -16,7 +16,8 @@ namespace qv::varule {
 namespace {
 
 /// `const ⟨SizeConst⟩: usize = 0 + size_of::<T1>() + ...;`
-TokenStream prefix_size_constant(const TokenStream& size_const, const Vec<FieldInfo>& prefix, bool prefix_as_ule) {
+void prefix_size_constant(TokenStream& out, const TokenStream& size_const, const Vec<FieldInfo>& prefix,
+                          bool prefix_as_ule) {
   const Template& size_of = "+ ::core::mem::size_of::<$T>()"_rust;
   TokenStream sum;
   for (const FieldInfo& f : prefix) {
@@ -26,13 +27,13 @@ TokenStream prefix_size_constant(const TokenStream& size_const, const Vec<FieldI
       size_of.expand(sum, {{"T", f.type_tokens()}});
     }
   }
-  return quoted("const $SizeConst: usize = 0 $sum;"_rust, {{"SizeConst", size_const}, {"sum", sum}});
+  quote(out, "const $SizeConst: usize = 0 $sum;"_rust, {{"SizeConst", size_const}, {"sum", sum}});
 }
 
 /// The impl for a struct named `name` (one identifier) whose fields are the prefix ones, read as
 /// generate_per_field_offsets reads them, then one of type `$Last`.
-TokenStream varule_impl(TokenView name, const Vec<FieldInfo>& prefix, bool prefix_as_ule, const Arg& last_type,
-                        std::optional<TokenStream> last_field_validator) {
+void varule_impl(TokenStream& out, TokenView name, const Vec<FieldInfo>& prefix, bool prefix_as_ule,
+                 const Arg& last_type, std::optional<TokenStream> last_field_validator) {
   TokenStream prefix_checks;
   TokenStream last_offset;
   if (prefix.empty()) {
@@ -50,7 +51,7 @@ TokenStream varule_impl(TokenView name, const Vec<FieldInfo>& prefix, bool prefi
                                : quoted("<$Last as quorvec::ule::VarULE>::validate_bytes(last_field_bytes)?;"_rust,
                                         {last_type});
 
-  TokenStream out = prefix_size_constant(size_const, prefix, prefix_as_ule);
+  prefix_size_constant(out, size_const, prefix, prefix_as_ule);
   quote(out,
         "unsafe impl quorvec::ule::VarULE for $Name {"
         "  #[inline]"
@@ -79,7 +80,6 @@ TokenStream varule_impl(TokenView name, const Vec<FieldInfo>& prefix, bool prefi
          {"PrefixChecks", std::move(prefix_checks)},
          {"LastCheck", last_check},
          last_type});
-  return out;
 }
 
 }  // namespace
@@ -89,13 +89,15 @@ TokenStream derive_impl(const Item& item, std::optional<TokenStream> last_field_
   const Vec<Field>& fields = item.fields.list;
   if (fields.empty()) internal_stop("Already verified that struct is not empty");
   Vec<FieldInfo> prefix = FieldInfo::make_list(item, fields.data(), fields.size() - 1);
-  return varule_impl(item.view({item.name, item.name + 1}), prefix, false, Arg("Last", item.type_tokens(fields.back())),
-                     std::move(last_field_validator));
+  TokenStream out = TokenStream::for_code();
+  varule_impl(out, item.view({item.name, item.name + 1}), prefix, false, Arg("Last", item.type_tokens(fields.back())),
+              std::move(last_field_validator));
+  return out;
 }
 
-TokenStream companion_impl(TokenView name, const Vec<FieldInfo>& prefix, const TokenStream& last_type,
-                           std::optional<TokenStream> last_field_validator) {
-  return varule_impl(name, prefix, true, Arg("Last", last_type), std::move(last_field_validator));
+void companion_impl(TokenStream& out, TokenView name, const Vec<FieldInfo>& prefix, const TokenStream& last_type,
+                    std::optional<TokenStream> last_field_validator) {
+  varule_impl(out, name, prefix, true, Arg("Last", last_type), std::move(last_field_validator));
 }
 
 }  // namespace qv::varule

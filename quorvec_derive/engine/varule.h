@@ -15,8 +15,9 @@ namespace qv::varule {
 /// replaces the validation of the last field (it may use `last_field_bytes`).
 TokenStream derive_impl(const Item& item, std::optional<TokenStream> last_field_validator);
 /// What derive_impl gives for a companion named `name` whose fields are `<T as
-/// quorvec::ule::AsULE>::ULE` of the prefix fields' types, then one of type `last_type`.
-TokenStream companion_impl(TokenView name, const Vec<FieldInfo>& prefix, const TokenStream& last_type,
-                           std::optional<TokenStream> last_field_validator);
+/// quorvec::ule::AsULE>::ULE` of the prefix fields' types, then one of type `last_type`; written
+/// after what out holds.
+void companion_impl(TokenStream& out, TokenView name, const Vec<FieldInfo>& prefix, const TokenStream& last_type,
+                    std::optional<TokenStream> last_field_validator);
 
 }  // namespace qv::varule

@@ -130,7 +130,9 @@ TEST(VarUleCompanion, WrittenFromTheFieldsAsDerivedFromTheDeclaration) {
                                       {"Semi", semi_for(item.fields)}});
     Result<Item> companion = parse_item(declaration);
     ASSERT_TRUE(companion) << row.src;
-    EXPECT_EQ(test::written(varule::companion_impl(name, split.sized, unsized_ty, unsized.varule_validator())),
+    TokenStream from_parts;
+    varule::companion_impl(from_parts, name, split.sized, unsized_ty, unsized.varule_validator());
+    EXPECT_EQ(test::written(from_parts),
               test::written(varule::derive_impl(companion.value(), unsized.varule_validator())))
         << row.src;
   }
