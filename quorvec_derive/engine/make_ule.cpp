@@ -78,23 +78,22 @@ namespace {
 constexpr std::string_view kEmptyStructMessage = "#[make_ule] must be applied to a non-empty struct";
 
 /// `#[repr(...)] ... struct ⟨UleName⟩ { f: <T as AsULE>::ULE, ... }`.
-TokenStream companion_struct(TokenView name, TokenView ule_name, const Item& item, const Fields& fields,
-                             const Vec<FieldInfo>& infos) {
+void companion_struct(TokenStream& out, TokenView name, TokenView ule_name, const Item& item, const Fields& fields,
+                      const Vec<FieldInfo>& infos) {
   TokenStream doc;
   doc.string_literal("[`ULE`](quorvec::ule::ULE) type for [`" + print(name) + "`]");
-  TokenStream declaration = quoted(
-      "#[repr($Repr)]"
-      "#[derive(Copy, Clone, PartialEq, Eq)]"
-      "#[doc = $Doc]"
-      "#[allow(missing_docs)]"
-      "$Vis struct $UleName $Body $Semi"_rust,
-      {{"Repr", repr_for(fields)},
-       {"Doc", doc},
-       {"Vis", item.view(item.vis)},
-       {"UleName", ule_name},
-       {"Body", wrap_field_inits(make_ule_fields(infos), fields)},
-       {"Semi", semi_for(fields)}});
-  return declaration;
+  quote(out,
+        "#[repr($Repr)]"
+        "#[derive(Copy, Clone, PartialEq, Eq)]"
+        "#[doc = $Doc]"
+        "#[allow(missing_docs)]"
+        "$Vis struct $UleName $Body $Semi"_rust,
+        {{"Repr", repr_for(fields)},
+         {"Doc", doc},
+         {"Vis", item.view(item.vis)},
+         {"UleName", ule_name},
+         {"Body", wrap_field_inits(make_ule_fields(infos), fields)},
+         {"Semi", semi_for(fields)}});
 }
 
 /// The companion declaration as an item, for its ULE implementation.
@@ -107,16 +106,18 @@ Item parsed_companion(const TokenStream& declaration) {
 /// The companion's declaration, then its derive(ULE): written from the fields it declares when their
 /// types read back unchanged from the declaration, else from the declaration read back, as the derive
 /// would see it.
-void companion_with_ule_impl(TokenStream& out, TokenStream declaration, TokenView ule_name,
-                             const Vec<FieldInfo>& infos) {
+void companion_with_ule_impl(TokenStream& out, TokenView name, TokenView ule_name, const Item& item,
+                             const Fields& fields, const Vec<FieldInfo>& infos) {
   for (const FieldInfo& f : infos) {
     if (as_ule_type_reads_back_unchanged(f.type_tokens())) continue;
+    TokenStream declaration = TokenStream::for_code();
+    companion_struct(declaration, name, ule_name, item, fields, infos);
     TokenStream impl = ule::derive_impl(parsed_companion(declaration));
     out.append(std::move(declaration));
     out.append(std::move(impl));
     return;
   }
-  out.append(std::move(declaration));
+  companion_struct(out, name, ule_name, item, fields, infos);
   ule::companion_impl(out, ule_name, infos);
 }
 
@@ -197,7 +198,7 @@ void make_ule_struct_impl(TokenStream& out, TokenView name, TokenView ule_name, 
   Vec<FieldInfo> infos = FieldInfo::make_list(item, fields.list);
   as_ule_impl(out, name, ule_name, fields, infos);
   // The companion as print_item would print it: nothing was removed from it.
-  companion_with_ule_impl(out, companion_struct(name, ule_name, item, fields, infos), ule_name, infos);
+  companion_with_ule_impl(out, name, ule_name, item, fields, infos);
   if (!attrs.skip_ord) ord_impls(out, name, ule_name);
   if (attrs.derive_hash) hash_impl(out, ule_name);
 }

@@ -113,8 +113,8 @@ Result<FieldSplit> split_fields(const Item& item, const Vec<std::optional<Token>
 }
 
 /// `#[repr(..)] .. struct ⟨Companion⟩ { sized.., unsized }`, as written out.
-TokenStream companion_struct(TokenView strukt, TokenView companion, const Item& item, const Vec<FieldInfo>& sized,
-                             const UnsizedFields& unsized, const TokenStream& unsized_ty) {
+void companion_struct(TokenStream& out, TokenView strukt, TokenView companion, const Item& item,
+                      const Vec<FieldInfo>& sized, const UnsizedFields& unsized, const TokenStream& unsized_ty) {
   Vec<TokenStream> declarations = make_ule_fields(sized);
   declarations.push_back(quoted("$vis $setter $ty"_rust, {{"vis", unsized.varule_vis()},
                                                      {"setter", unsized.varule_setter()},
@@ -124,18 +124,17 @@ TokenStream companion_struct(TokenView strukt, TokenView companion, const Item& 
   doc.string_literal("[`VarULE`](quorvec::ule::VarULE) type for [`" + name + "`]. See [`" + name +
                      "`] for documentation.");
   // The repr follows the annotated struct's field count: several unsized fields share one member.
-  TokenStream declaration = quoted(
-      "#[repr($Repr)]"
-      "#[doc = $Doc]"
-      "#[allow(missing_docs)]"
-      "$Vis struct $Companion $Body $Semi"_rust,
-      {{"Repr", repr_for(item.fields)},
-       {"Doc", doc},
-       {"Vis", item.view(item.vis)},
-       {"Companion", companion},
-       {"Body", wrap_field_inits(declarations, item.fields)},
-       {"Semi", semi_for(item.fields)}});
-  return declaration;
+  quote(out,
+        "#[repr($Repr)]"
+        "#[doc = $Doc]"
+        "#[allow(missing_docs)]"
+        "$Vis struct $Companion $Body $Semi"_rust,
+        {{"Repr", repr_for(item.fields)},
+         {"Doc", doc},
+         {"Vis", item.view(item.vis)},
+         {"Companion", companion},
+         {"Body", wrap_field_inits(declarations, item.fields)},
+         {"Semi", semi_for(item.fields)}});
 }
 
 /// The companion declaration read back as an item. All of it was parsed from the item already
@@ -178,15 +177,22 @@ TokenStream generate(TokenView companion, const Item& item, const Vec<FieldInfo>
   std::optional<TokenView> lifetime = lifetime_of(item);
   TokenStream lifetime_params = lifetime ? quoted("<$lt>"_rust, {{"lt", *lifetime}}) : TokenStream();
   const TokenStream unsized_ty = unsized.varule_ty();
-  TokenStream declaration = companion_struct(strukt, companion, item, sized, unsized, unsized_ty);
-  // Written into the output where it belongs when made from the parts; read back, it can fail first.
+  // Made from the parts, the companion and its impl are written into the output where they belong;
+  // read back, the impl is made first from a declaration of its own, since it can fail.
   const bool from_parts = companion_written_from_parts(sized, unsized, unsized_ty);
+  TokenStream declaration = TokenStream::for_code();
+  if (!from_parts) companion_struct(declaration, strukt, companion, item, sized, unsized, unsized_ty);
   Result<TokenStream> read_back = from_parts ? TokenStream() : read_back_varule_impl(declaration, unsized);
   if (!read_back) return compile_error(read_back.error());
   const CompanionNames names{strukt, companion};
 
   TokenStream out = print_item(item);
-  out.append(std::move(declaration));  // as print_item would print it: nothing was removed from it
+  // As print_item would print it: nothing was removed from it.
+  if (from_parts) {
+    companion_struct(out, strukt, companion, item, sized, unsized, unsized_ty);
+  } else {
+    out.append(std::move(declaration));
+  }
   if (std::optional<TokenStream> getters = unsized.maybe_multi_getters())
     quote(out, "impl $Companion { $getters }"_rust, {{"Companion", companion}, {"getters", *getters}});
   make_encode_impl(out, sized, unsized, strukt, companion, lifetime_params);
