@@ -108,17 +108,16 @@ Item parsed_companion(const TokenStream& declaration) {
 /// would see it.
 void companion_with_ule_impl(TokenStream& out, TokenView name, TokenView ule_name, const Item& item,
                              const Fields& fields, const Vec<FieldInfo>& infos) {
-  for (const FieldInfo& f : infos) {
-    if (as_ule_type_reads_back_unchanged(f.type_tokens())) continue;
-    TokenStream declaration = TokenStream::for_code();
-    companion_struct(declaration, name, ule_name, item, fields, infos);
-    TokenStream impl = ule::derive_impl(parsed_companion(declaration));
-    out.append(std::move(declaration));
-    out.append(std::move(impl));
+  if (as_ule_types_read_back_unchanged(infos)) {
+    companion_struct(out, name, ule_name, item, fields, infos);
+    ule::companion_impl(out, ule_name, infos);
     return;
   }
-  companion_struct(out, name, ule_name, item, fields, infos);
-  ule::companion_impl(out, ule_name, infos);
+  TokenStream declaration = TokenStream::for_code();
+  companion_struct(declaration, name, ule_name, item, fields, infos);
+  TokenStream impl = ule::derive_impl(parsed_companion(declaration));
+  out.append(std::move(declaration));
+  out.append(std::move(impl));
 }
 
 /// Field-wise conversions between the struct and its companion.

@@ -155,11 +155,7 @@ Result<Item> parsed_companion(const TokenStream& declaration, const UnsizedField
 /// parsed (a format of the user's was not), and its members' types read back unchanged from it.
 bool companion_written_from_parts(const Vec<FieldInfo>& sized, const UnsizedFields& unsized,
                                   const TokenStream& unsized_ty) {
-  if (unsized.format_is_given() || !reads_back_unchanged(unsized_ty)) return false;
-  for (const FieldInfo& f : sized) {
-    if (!as_ule_type_reads_back_unchanged(f.type_tokens())) return false;
-  }
-  return true;
+  return !unsized.format_is_given() && reads_back_unchanged(unsized_ty) && as_ule_types_read_back_unchanged(sized);
 }
 
 /// derive(VarULE) of the companion from its declaration read back as the derive would see it, which

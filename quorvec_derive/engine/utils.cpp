@@ -135,8 +135,12 @@ bool reads_back_unchanged(const TokenStream& s) {
   return true;
 }
 
-bool as_ule_type_reads_back_unchanged(TokenView type) {
-  return !type.empty() && type[0].kind != TokenKind::Punct && reads_back_unchanged(type);
+bool as_ule_types_read_back_unchanged(const Vec<FieldInfo>& fields) {
+  for (const FieldInfo& f : fields) {
+    TokenView type = f.type_tokens();
+    if (type.empty() || type[0].kind == TokenKind::Punct || !reads_back_unchanged(type)) return false;
+  }
+  return true;
 }
 
 TokenStream asule_type_of(const FieldInfo& f) {

@@ -69,10 +69,10 @@ TokenStream suffixed_ident(std::string_view name, std::size_t number, Pos pos);
 bool reads_back_unchanged(TokenView tokens);
 /// The same for a stream; one of text, when its marks are only input runs and call-site delimiters.
 bool reads_back_unchanged(const TokenStream& s);
-/// The same for a type written as `<T as quorvec::ule::AsULE>::ULE`, which must not start with a
-/// punct either: the text that `<T` is spliced into spaces such a T against the `<` otherwise than
-/// the tokens read back are spaced.
-bool as_ule_type_reads_back_unchanged(TokenView type);
+/// The same for every field's type written as `<T as quorvec::ule::AsULE>::ULE`, which must not
+/// start with a punct either: the text that `<T` is spliced into spaces such a T against the `<`
+/// otherwise than the tokens read back are spaced.
+bool as_ule_types_read_back_unchanged(const Vec<FieldInfo>& fields);
 
 /// `<T as quorvec::ule::AsULE>::ULE` of the field's type T, as a companion declares the field.
 TokenStream asule_type_of(const FieldInfo& f);

@@ -118,8 +118,7 @@ TEST(UleCompanion, WrittenFromTheFieldsAsDerivedFromTheDeclaration) {
     SourceMap map;
     Item item = test::input_item_of(row.src, map);
     Vec<FieldInfo> infos = FieldInfo::make_list(item, item.fields.list);
-    bool reads_back = true;
-    for (const FieldInfo& f : infos) reads_back = reads_back && as_ule_type_reads_back_unchanged(f.type_tokens());
+    const bool reads_back = as_ule_types_read_back_unchanged(infos);
     EXPECT_EQ(reads_back, row.reads_back) << row.src;
     if (!reads_back) continue;
     TokenView name = item.view({item.name, item.name + 1});

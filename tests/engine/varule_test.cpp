@@ -115,8 +115,7 @@ TEST(VarUleCompanion, WrittenFromTheFieldsAsDerivedFromTheDeclaration) {
     test::SplitFields split = test::split_fields(item);
     const UnsizedFields& unsized = *split.unsized;
     const TokenStream unsized_ty = unsized.varule_ty();
-    bool reads_back = reads_back_unchanged(unsized_ty);
-    for (const FieldInfo& f : split.sized) reads_back = reads_back && as_ule_type_reads_back_unchanged(f.type_tokens());
+    const bool reads_back = reads_back_unchanged(unsized_ty) && as_ule_types_read_back_unchanged(split.sized);
     EXPECT_EQ(reads_back, row.reads_back) << row.src;
     if (!reads_back) continue;
     Vec<TokenStream> members = make_ule_fields(split.sized);
