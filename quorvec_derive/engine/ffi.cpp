@@ -4,10 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <string_view>
 #include <utility>
 
 #include "lib.h"
+#include "syntax/str.h"
 #include "wire.h"
 
 namespace {
@@ -19,7 +19,7 @@ QvBuffer copy_out(const void* data, std::size_t len) {
   return b;
 }
 
-std::int32_t fail(QvBuffer* out, std::int32_t status, std::string_view message) {
+std::int32_t fail(QvBuffer* out, std::int32_t status, qv::StrView message) {
   *out = copy_out(message.data(), message.size());
   return status;
 }

@@ -36,7 +36,7 @@ Expansion guarded(Generate&& generate) {
   } catch (const std::bad_alloc&) {
     return Expansion{{}, "out of memory"};
   } catch (const std::exception& e) {
-    return Expansion{{}, std::string("internal error: ") + e.what()};
+    return Expansion{{}, Str("internal error: ") + e.what()};
   }
 }
 

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 #include <optional>
-#include <string>
 
+#include "syntax/str.h"
 #include "syntax/token.h"
 
 namespace qv {
@@ -13,7 +13,7 @@ namespace qv {
 /// (a broken invariant) that the host reports as a panic with `stop`.
 struct Expansion {
   TokenStream tokens;
-  std::optional<std::string> stop;
+  std::optional<Str> stop;
 };
 
 /// Which of the four macros a call expands.

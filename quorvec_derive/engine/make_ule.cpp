@@ -1,15 +1,12 @@
 // #[make_ule(Name)]: the driver, the struct and enum companions and their implementations.
 #include "make_ule.h"
 
-#include <array>
-#include <string>
-#include <string_view>
-
 #include "lib.h"
 #include "syntax/parser.h"
 #include "syntax/printer.h"
 #include "syntax/quote.h"
 #include "syntax/result.h"
+#include "syntax/str.h"
 #include "ule.h"
 
 namespace qv {
@@ -18,8 +15,8 @@ namespace qv {
 namespace make_ule_parts {
 namespace {
 
-constexpr std::string_view kGenericsMessage = "#[make_ule] must be applied to a struct without any generics";
-constexpr std::string_view kUnionMessage = "#[make_ule] must be applied to a struct";
+constexpr StrView kGenericsMessage = "#[make_ule] must be applied to a struct without any generics";
+constexpr StrView kUnionMessage = "#[make_ule] must be applied to a struct";
 
 /// Lets a `QuorVec` of the item hand out its companion.
 void quormapkv_impl(TokenStream& out, TokenView name, TokenView ule_name) {
@@ -50,11 +47,11 @@ void debug_impl(TokenStream& out, TokenView name, TokenView ule_name) {
 
 TokenStream make_ule_impl(const Token& ule_name, Item& item) {
   using namespace make_ule_parts;
-  if (has_generic_params(item)) return compile_error(Error::at(std::string(kGenericsMessage), generics_pos(item)));
+  if (has_generic_params(item)) return compile_error(Error::at(Str(kGenericsMessage), generics_pos(item)));
   Result<QuorVecAttrs> attrs = extract_attributes_common(item, item.attrs, item.pos(), false);
   if (!attrs) return compile_error(attrs.error());
   // From here on, errors about the whole item point at it as printed, helper attributes gone.
-  if (item.kind == ItemKind::Union) return compile_error(Error::at(std::string(kUnionMessage), printed_item_pos(item)));
+  if (item.kind == ItemKind::Union) return compile_error(Error::at(Str(kUnionMessage), printed_item_pos(item)));
 
   TokenView name = item.view({item.name, item.name + 1});
   TokenStream ule(TokenView{&ule_name, 1});
@@ -75,7 +72,7 @@ TokenStream make_ule_impl(const Token& ule_name, Item& item) {
 namespace make_ule_parts {
 namespace {
 
-constexpr std::string_view kEmptyStructMessage = "#[make_ule] must be applied to a non-empty struct";
+constexpr StrView kEmptyStructMessage = "#[make_ule] must be applied to a non-empty struct";
 
 /// `#[repr(...)] ... struct ⟨UleName⟩ { f: <T as AsULE>::ULE, ... }`.
 void companion_struct(TokenStream& out, TokenView name, TokenView ule_name, const Item& item, const Fields& fields,
@@ -191,7 +188,7 @@ void make_ule_struct_impl(TokenStream& out, TokenView name, TokenView ule_name, 
                           const Fields& fields, const QuorVecAttrs& attrs) {
   using namespace make_ule_parts;
   if (fields.list.empty()) {
-    out.append(compile_error(Error::at(std::string(kEmptyStructMessage), printed_item_pos(item))));
+    out.append(compile_error(Error::at(Str(kEmptyStructMessage), printed_item_pos(item))));
     return;
   }
   Vec<FieldInfo> infos = FieldInfo::make_list(item, fields.list);
@@ -207,13 +204,13 @@ void make_ule_struct_impl(TokenStream& out, TokenView name, TokenView ule_name, 
 namespace make_ule_parts {
 namespace {
 
-constexpr std::string_view kReprU8Message = "#[make_ule] can only be applied to #[repr(u8)] enums";
-constexpr std::string_view kEmptyEnumMessage = "#[make_ule] cannot be applied to empty enums";
-constexpr std::string_view kDatalessMessage = "#[make_ule] can only be applied to enums with dataless variants";
-constexpr std::string_view kExplicitMessage = "#[make_ule] must be applied to enums with explicit discriminants";
-constexpr std::string_view kIntegerMessage = "#[make_ule] must be applied to enums with explicit integer discriminants";
-constexpr std::string_view kByteRangeMessage = "#[make_ule] only supports discriminants from 0 to 255";
-constexpr std::string_view kGapMessage =
+constexpr StrView kReprU8Message = "#[make_ule] can only be applied to #[repr(u8)] enums";
+constexpr StrView kEmptyEnumMessage = "#[make_ule] cannot be applied to empty enums";
+constexpr StrView kDatalessMessage = "#[make_ule] can only be applied to enums with dataless variants";
+constexpr StrView kExplicitMessage = "#[make_ule] must be applied to enums with explicit discriminants";
+constexpr StrView kIntegerMessage = "#[make_ule] must be applied to enums with explicit integer discriminants";
+constexpr StrView kByteRangeMessage = "#[make_ule] only supports discriminants from 0 to 255";
+constexpr StrView kGapMessage =
     "#[make_ule] must be applied to enums with discriminants filling the range from a minimum to a maximum; "
     "could not find ";
 
@@ -233,7 +230,7 @@ unsigned digit_value(char c) {
 
 /// The value of an integer literal's source text (`1_000`, `0x0A`, `3u8`); nothing for
 /// other literals (floats, characters, strings) and for values past u64.
-std::optional<std::uint64_t> integer_literal_value(std::string_view text) {
+std::optional<std::uint64_t> integer_literal_value(StrView text) {
   if (text.empty() || text[0] < '0' || text[0] > '9') return std::nullopt;
   unsigned base = 10;
   std::size_t i = 0;
@@ -253,7 +250,7 @@ std::optional<std::uint64_t> integer_literal_value(std::string_view text) {
     value = value * base + d;
     any_digit = true;
   }
-  std::string_view suffix = text.substr(i);
+  StrView suffix = text.substr(i);
   if (!any_digit) return std::nullopt;
   if (suffix.empty()) return value;
   // `1.5`, `1e3` and `1f32` are floats; a suffix starts like an identifier.
@@ -267,27 +264,27 @@ std::optional<std::uint64_t> integer_literal_value(std::string_view text) {
 /// The discriminant of one variant as a byte, or the error of its first failed check.
 Result<unsigned> variant_value(const Item& item, const Variant& v) {
   Pos at = item.pos_of(v.range);
-  if (v.fields.style != FieldsStyle::Unit) return Error::at(std::string(kDatalessMessage), at);
-  if (v.discriminant.empty()) return Error::at(std::string(kExplicitMessage), at);
+  if (v.fields.style != FieldsStyle::Unit) return Error::at(Str(kDatalessMessage), at);
+  if (v.discriminant.empty()) return Error::at(Str(kExplicitMessage), at);
   std::optional<std::uint64_t> value = get_expr_int(item.view(v.discriminant));
-  if (!value) return Error::at(std::string(kIntegerMessage), item.pos_of(v.discriminant));
-  if (*value > 255) return Error::at(std::string(kByteRangeMessage), at);
+  if (!value) return Error::at(Str(kIntegerMessage), item.pos_of(v.discriminant));
+  if (*value > 255) return Error::at(Str(kByteRangeMessage), at);
   return static_cast<unsigned>(*value);
 }
 
 /// "[1, 3, 4]"
-std::string list_text(const Vec<unsigned>& values) {
-  std::string out = "[";
-  for (std::size_t i = 0; i < values.size(); ++i) out += (i ? ", " : "") + std::to_string(values[i]);
+Str list_text(const Vec<unsigned>& values) {
+  Str out = "[";
+  for (std::size_t i = 0; i < values.size(); ++i) out += (i ? ", " : "") + decimal(values[i]);
   return out + "]";
 }
 
 /// The checks of a make_ule enum, in order; on success the range its discriminants fill.
 Result<DiscriminantRange> check_enum(const Item& item, const Vec<Variant>& variants) {
   Pos at = printed_item_pos(item);
-  if (!ReprInfo::compute(item, item.attrs).u8) return Error::at(std::string(kReprU8Message), at);
-  if (variants.empty()) return Error::at(std::string(kEmptyEnumMessage), at);
-  std::array<bool, 256> used{};
+  if (!ReprInfo::compute(item, item.attrs).u8) return Error::at(Str(kReprU8Message), at);
+  if (variants.empty()) return Error::at(Str(kEmptyEnumMessage), at);
+  Array<bool, 256> used{};
   DiscriminantRange range{255, 0};
   for (const Variant& v : variants) {
     Result<unsigned> value = variant_value(item, v);
@@ -300,7 +297,7 @@ Result<DiscriminantRange> check_enum(const Item& item, const Vec<Variant>& varia
   for (unsigned v = range.min + 1; v < range.max; ++v) {
     if (!used[v]) missing.push_back(v);
   }
-  if (!missing.empty()) return Error::at(std::string(kGapMessage) + list_text(missing), at);
+  if (!missing.empty()) return Error::at(Str(kGapMessage) + list_text(missing), at);
   return range;
 }
 

@@ -2,8 +2,6 @@
 // trait implementations.
 #include "make_varule.h"
 
-#include <string>
-#include <string_view>
 #include <utility>
 
 #include "lib.h"
@@ -11,6 +9,7 @@
 #include "syntax/printer.h"
 #include "syntax/quote.h"
 #include "syntax/result.h"
+#include "syntax/str.h"
 #include "ule.h"
 #include "varule.h"
 
@@ -20,13 +19,13 @@ namespace qv {
 namespace make_varule_parts {
 namespace {
 
-constexpr std::string_view kGenericsMessage =
+constexpr StrView kGenericsMessage =
     "#[make_varule] must be applied to a struct without any type or const parameters and at most one lifetime";
-constexpr std::string_view kLifetimeBoundsMessage =
+constexpr StrView kLifetimeBoundsMessage =
     "#[make_varule] must be applied to a struct without lifetime bounds";
-constexpr std::string_view kStructMessage = "#[make_varule] must be applied to a struct";
-constexpr std::string_view kEmptyMessage = "#[make_varule] must be applied to a struct with at least one field";
-constexpr std::string_view kTupleOrderMessage =
+constexpr StrView kStructMessage = "#[make_varule] must be applied to a struct";
+constexpr StrView kEmptyMessage = "#[make_varule] must be applied to a struct with at least one field";
+constexpr StrView kTupleOrderMessage =
     "#[make_varule] requires its unsized fields to be at the end for tuple structs";
 
 /// Type or const parameters, or a second lifetime: the companion has no generics to carry them.
@@ -34,7 +33,7 @@ std::optional<Error> check_generics(const Item& item) {
   std::size_t lifetimes = 0;
   for (const GenericParam& p : item.generics.params) {
     if (p.kind != GenericParamKind::Lifetime || ++lifetimes > 1)
-      return Error::at(std::string(kGenericsMessage), generics_pos(item));
+      return Error::at(Str(kGenericsMessage), generics_pos(item));
   }
   return std::nullopt;
 }
@@ -49,15 +48,15 @@ std::optional<TokenView> lifetime_of(const Item& item) {
 /// A bound on the lifetime (`'a: 'b`, even `'a:`), which the conversion back could not carry.
 std::optional<Error> check_lifetime_bounds(const Item& item) {
   if (!item.generics.params.empty() && item.generics.params[0].has_colon)
-    return Error::at(std::string(kLifetimeBoundsMessage), generics_pos(item));
+    return Error::at(Str(kLifetimeBoundsMessage), generics_pos(item));
   return std::nullopt;
 }
 
 /// A struct, with at least one field.
 std::optional<Error> check_struct_shape(const Item& item) {
   // Errors about the whole item point at it as printed, helper attributes gone.
-  if (item.kind != ItemKind::Struct) return Error::at(std::string(kStructMessage), printed_item_pos(item));
-  if (item.fields.list.empty()) return Error::at(std::string(kEmptyMessage), printed_item_pos(item));
+  if (item.kind != ItemKind::Struct) return Error::at(Str(kStructMessage), printed_item_pos(item));
+  if (item.fields.list.empty()) return Error::at(Str(kEmptyMessage), printed_item_pos(item));
   return std::nullopt;
 }
 
@@ -108,7 +107,7 @@ Result<FieldSplit> split_fields(const Item& item, const Vec<std::optional<Token>
   const FieldInfo& first = split.unsized.front().field;
   // Tuple fields are reached by position, which the companion only keeps when the unsized ones trail.
   if (first.index != fields.size() - split.unsized.size() && !first.field->has_name())
-    return Error::at(std::string(kTupleOrderMessage), printed_field_pos(item, *first.field));
+    return Error::at(Str(kTupleOrderMessage), printed_field_pos(item, *first.field));
   return split;
 }
 
@@ -120,7 +119,7 @@ void companion_struct(TokenStream& out, TokenView strukt, TokenView companion, c
                                                      {"setter", unsized.varule_setter()},
                                                      {"ty", unsized_ty}}));
   TokenStream doc;
-  const std::string name = print(strukt);
+  const Str name = print(strukt);
   doc.string_literal("[`VarULE`](quorvec::ule::VarULE) type for [`" + name + "`]. See [`" + name +
                      "`] for documentation.");
   // The repr follows the annotated struct's field count: several unsized fields share one member.
@@ -233,8 +232,8 @@ TokenStream make_varule_impl(const Token& companion, Item& item) {
 namespace make_varule_parts {
 namespace {
 
-constexpr std::string_view kQuorFromNeedsLifetime = "Can only generate QuorFrom impls for types with lifetimes";
-constexpr std::string_view kZeroCopyOnly = " can only deserialize in zero-copy ways";
+constexpr StrView kQuorFromNeedsLifetime = "Can only generate QuorFrom impls for types with lifetimes";
+constexpr StrView kZeroCopyOnly = " can only deserialize in zero-copy ways";
 
 /// The initialisers of `Self { .. }` in `quor_from`: sized fields from their unaligned form, then the unsized ones.
 Vec<TokenStream> quor_from_inits(const Vec<FieldInfo>& sized, const UnsizedFields& unsized,
@@ -265,7 +264,7 @@ void make_qf_and_from_impl(TokenStream& out, const Vec<FieldInfo>& sized, const 
   using namespace make_varule_parts;
   if (!unsized.has_qf()) return;
   if (!lifetime) {
-    out.append(compile_error(Error::at(std::string(kQuorFromNeedsLifetime), item_pos)));
+    out.append(compile_error(Error::at(Str(kQuorFromNeedsLifetime), item_pos)));
     return;
   }
   TokenStream body = wrap_field_inits(quor_from_inits(sized, unsized, *lifetime), struct_fields);
@@ -368,7 +367,7 @@ void make_deserialize_impls(TokenStream& out, const CompanionNames& names, bool 
         {{"serde", serde}, {"Companion", names.companion}, {"Struct", names.strukt}});
   // A reference can only borrow from bytes; human-readable input has none to lend.
   TokenStream message;
-  message.string_literal("&" + print(names.companion) + std::string(kZeroCopyOnly));
+  message.string_literal("&" + print(names.companion) + Str(kZeroCopyOnly));
   quote(out,
         "impl<'a, 'de: 'a> $serde::Deserialize<'de> for &'a $Companion {"
         "  fn deserialize<D>(deserializer: D) -> Result<Self, D::Error> where D: $serde::Deserializer<'de> {"

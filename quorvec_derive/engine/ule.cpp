@@ -2,28 +2,28 @@
 #include "ule.h"
 
 #include <optional>
-#include <string>
 #include <utility>
 
 #include "lib.h"
 #include "syntax/quote.h"
+#include "syntax/str.h"
 
 namespace qv {
 namespace {
 
-constexpr std::string_view kReprRule = "must be applied to a #[repr(C, packed)] or #[repr(transparent)] type";
-constexpr std::string_view kGenericsRule = "must be applied to a struct without any generics";
-constexpr std::string_view kStructRule = "must be applied to a struct";
-constexpr std::string_view kEmptyRule = "must be applied to a non-empty struct";
+constexpr StrView kReprRule = "must be applied to a #[repr(C, packed)] or #[repr(transparent)] type";
+constexpr StrView kGenericsRule = "must be applied to a struct without any generics";
+constexpr StrView kStructRule = "must be applied to a struct";
+constexpr StrView kEmptyRule = "must be applied to a non-empty struct";
 
-Error derive_error(std::string_view trait_name, std::string_view rule, Pos pos) {
-  return Error::at("derive(" + std::string(trait_name) + ") " + std::string(rule), pos);
+Error derive_error(StrView trait_name, StrView rule, Pos pos) {
+  return Error::at("derive(" + Str(trait_name) + ") " + Str(rule), pos);
 }
 
 }  // namespace
 
 std::pair<TokenStream, TokenStream> generate_ule_validators(const Vec<FieldInfo>& fields,
-                                                            std::string_view slice, bool fields_are_asule) {
+                                                            StrView slice, bool fields_are_asule) {
   TokenStream slice_name = ident_tokens(slice);
   const Template& validator =
       "if let Some(bytes) = $slice.get($prev..$prev + $size) {"
@@ -49,7 +49,7 @@ Vec<TokenStream> make_ule_fields(const Vec<FieldInfo>& fields) {
   return out;
 }
 
-std::optional<Error> check_derive_input(const Item& item, std::string_view trait_name) {
+std::optional<Error> check_derive_input(const Item& item, StrView trait_name) {
   if (!ReprInfo::compute(item, item.attrs).cpacked_or_transparent())
     return derive_error(trait_name, kReprRule, item.pos());
   if (has_generic_params(item)) return derive_error(trait_name, kGenericsRule, generics_pos(item));

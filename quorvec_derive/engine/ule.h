@@ -2,11 +2,11 @@
 #pragma once
 
 #include <optional>
-#include <string_view>
 #include <utility>
 
 #include "syntax/item.h"
 #include "syntax/result.h"
+#include "syntax/str.h"
 #include "syntax/token.h"
 #include "syntax/vec.h"
 #include "utils.h"
@@ -26,12 +26,12 @@ namespace qv {
 
 /// The checks both derives make, in order: fixed representation, no generics,
 /// a struct, at least one field. Messages read "derive(⟨trait_name⟩) must be applied to ...".
-std::optional<Error> check_derive_input(const Item& item, std::string_view trait_name);
+std::optional<Error> check_derive_input(const Item& item, StrView trait_name);
 
 /// Per-field validation of the bytes in `slice`; returns the code and the last offset identifier.
 /// The fields' types are read as generate_per_field_offsets reads them.
 std::pair<TokenStream, TokenStream> generate_ule_validators(const Vec<FieldInfo>& fields,
-                                                            std::string_view slice, bool fields_are_asule);
+                                                            StrView slice, bool fields_are_asule);
 
 /// Companion field declarations `vis name: <T as quorvec::ule::AsULE>::ULE`, one per field.
 Vec<TokenStream> make_ule_fields(const Vec<FieldInfo>& fields);

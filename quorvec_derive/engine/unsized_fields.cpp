@@ -1,7 +1,6 @@
 // Unsized fields of a #[make_varule] struct: classification, companion layout and the encoder.
 #include "unsized_fields.h"
 
-#include <span>
 #include <utility>
 
 #include "syntax/printer.h"
@@ -10,24 +9,24 @@
 namespace qv {
 namespace {
 
-constexpr std::string_view kPathOrReferenceError =
+constexpr StrView kPathOrReferenceError =
     "Can only automatically detect corresponding VarULE types for path and reference types";
-constexpr std::string_view kSingleSegmentError =
+constexpr StrView kSingleSegmentError =
     "Can only automatically detect corresponding VarULE types for path types with a single path segment";
-constexpr std::string_view kAngleGenericsError =
+constexpr StrView kAngleGenericsError =
     "Can only automatically detect corresponding VarULE types for path types with none or angle bracketed generics";
-constexpr std::string_view kNonStrPathInsideError =
+constexpr StrView kNonStrPathInsideError =
     "Cannot automatically detect corresponding VarULE type for non-str path type inside a ";
-constexpr std::string_view kNonSliceInsideError =
+constexpr StrView kNonSliceInsideError =
     "Cannot automatically detect corresponding VarULE type for non-slice/path type inside a ";
 
-Error error_at_type(const Item& item, std::uint32_t type, std::string_view message) {
-  return Error::at(std::string(message), item.pos_of(item.type(type).range));
+Error error_at_type(const Item& item, std::uint32_t type, StrView message) {
+  return Error::at(Str(message), item.pos_of(item.type(type).range));
 }
 
 /// True for the path that is exactly the one identifier `name`.
-bool is_bare_ident_path(const Item& item, const Type& t, std::string_view name) {
-  std::span<const PathSegment> segments = item.segments_of(t);
+bool is_bare_ident_path(const Item& item, const Type& t, StrView name) {
+  Span<PathSegment> segments = item.segments_of(t);
   return t.kind == TypeKind::Path && t.qself == kNoIndex && !t.leading_colon && segments.size() == 1 &&
          segments[0].args_kind == PathArgs::None && item.token(segments[0].ident).is_ident(name);
 }
@@ -44,7 +43,7 @@ UnsizedFieldKind kind_of(UnsizedFieldKind::Tag tag, const Item& item) {
 }
 
 Result<UnsizedFieldKind> kind_with_own(UnsizedFieldKind::Tag tag, const Item& item, std::uint32_t type,
-                                       std::string_view context) {
+                                       StrView context) {
   Result<OwnULETy> own = OwnULETy::make(item, type, context);
   if (!own) return own.take_error();
   UnsizedFieldKind k = kind_of(tag, item);
@@ -108,7 +107,7 @@ Result<UnsizedFieldKind> classify_path(const Item& item, std::uint32_t type, con
     k.custom = *custom;
     return k;
   }
-  std::span<const PathSegment> segments = item.segments_of(t);
+  Span<PathSegment> segments = item.segments_of(t);
   if (segments.size() != 1) return error_at_type(item, type, kSingleSegmentError);
   const PathSegment& s = segments[0];
   switch (s.args_kind) {
@@ -129,13 +128,13 @@ constexpr const char* kKindNames[] = {"Cow", "VarQuorCow", "QuorVec", "VarQuorVe
 
 }  // namespace
 
-Result<OwnULETy> OwnULETy::make(const Item& item, std::uint32_t type, std::string_view context) {
+Result<OwnULETy> OwnULETy::make(const Item& item, std::uint32_t type, StrView context) {
   const Type& t = item.type(type);
   if (is_bare_ident_path(item, t, "str")) return OwnULETy{Form::Str, &item, kNoIndex};
   if (t.kind == TypeKind::Path)
-    return error_at_type(item, type, std::string(kNonStrPathInsideError) + std::string(context));
+    return error_at_type(item, type, Str(kNonStrPathInsideError) + Str(context));
   if (t.kind == TypeKind::Slice) return OwnULETy{Form::Slice, &item, t.elem};
-  return error_at_type(item, type, std::string(kNonSliceInsideError) + std::string(context));
+  return error_at_type(item, type, Str(kNonSliceInsideError) + Str(context));
 }
 
 TokenStream OwnULETy::varule_ty() const {
@@ -145,7 +144,7 @@ TokenStream OwnULETy::varule_ty() const {
   return out;
 }
 
-std::string OwnULETy::debug() const {
+Str OwnULETy::debug() const {
   if (form == Form::Str) return "Str";
   return "Slice(" + print(item->view(item->type(elem).range)) + ")";
 }
@@ -184,8 +183,8 @@ TokenStream UnsizedFieldKind::encodeable_value(const TokenStream& value) const {
 
 bool UnsizedFieldKind::has_qf() const { return tag != Tag::Growable && tag != Tag::Boxed; }
 
-std::string UnsizedFieldKind::debug() const {
-  std::string name = kKindNames[static_cast<std::size_t>(tag)];
+Str UnsizedFieldKind::debug() const {
+  Str name = kKindNames[static_cast<std::size_t>(tag)];
   switch (tag) {
     case Tag::QuorVec:
     case Tag::VarQuorVec: return name + "(" + print(type_tokens_at(*item, type)) + ")";
@@ -214,7 +213,7 @@ Arg UnsizedField::encodeable_ty() const {
   return Arg("E", varule_ty);
 }
 
-TokenStream UnsizedField::encode_func(std::string_view method, const TokenStream& extra) const {
+TokenStream UnsizedField::encode_func(StrView method, const TokenStream& extra) const {
   return quoted("<$E as quorvec::ule::EncodeAsVarULE<$VT>>::$method($V, $extra)"_rust,
                 {encodeable_ty(),
                  {"VT", varule_ty},
@@ -223,7 +222,7 @@ TokenStream UnsizedField::encode_func(std::string_view method, const TokenStream
                  {"extra", extra}});
 }
 
-std::string UnsizedField::debug() const {
+Str UnsizedField::debug() const {
   return "UnsizedField { kind: " + kind.debug() + ", field: " + field.debug() + " }";
 }
 

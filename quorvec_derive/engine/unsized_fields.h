@@ -4,21 +4,20 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <string>
-#include <string_view>
 
 #include "syntax/item.h"
 #include "syntax/result.h"
+#include "syntax/str.h"
 #include "syntax/token.h"
 #include "syntax/vec.h"
 #include "utils.h"
 
 namespace qv {
 
-inline constexpr std::string_view PATH_TYPE_IDENTITY_ERROR =
+inline constexpr StrView PATH_TYPE_IDENTITY_ERROR =
     "Can only automatically detect corresponding VarULE types for path types that are Cow, QuorVec, "
     "VarQuorVec, Box, String, or Vec";
-inline constexpr std::string_view PATH_TYPE_GENERICS_ERROR =
+inline constexpr StrView PATH_TYPE_GENERICS_ERROR =
     "Can only automatically detect corresponding VarULE types for path types with at most one lifetime and at "
     "most one generic parameter. VarQuorVecFormat\n"
     "            types are not currently supported";
@@ -32,10 +31,10 @@ struct OwnULETy {
   std::uint32_t elem = kNoIndex;  ///< Slice: the element type, an index into item->types.
 
   /// `str` or `[T]` found inside a `Cow`, `VarQuorCow`, `Box` or reference (named by `context`).
-  static Result<OwnULETy> make(const Item& item, std::uint32_t type, std::string_view context);
+  static Result<OwnULETy> make(const Item& item, std::uint32_t type, StrView context);
   /// `str`, or `[T]` as one bracket group.
   TokenStream varule_ty() const;
-  std::string debug() const;
+  Str debug() const;
 };
 
 /// What kind of unsized field a field is, with the types it refers to in the parsed item.
@@ -58,7 +57,7 @@ struct UnsizedFieldKind {
   TokenStream encodeable_value(const TokenStream& value) const;
   /// True when the field can be rebuilt by borrowing from the companion.
   bool has_qf() const;
-  std::string debug() const;
+  Str debug() const;
 };
 
 /// One unsized field of the struct.
@@ -78,8 +77,8 @@ struct UnsizedField {
   /// The encodeable type as the placeholder `$E`.
   Arg encodeable_ty() const;
   /// `<E as quorvec::ule::EncodeAsVarULE<VT>>::⟨method⟩(V, ⟨extra⟩)`.
-  TokenStream encode_func(std::string_view method, const TokenStream& extra) const;
-  std::string debug() const;
+  TokenStream encode_func(StrView method, const TokenStream& extra) const;
+  Str debug() const;
 };
 
 /// The unsized fields of a struct and the layout that stores them: the field

@@ -91,20 +91,20 @@ TokenStream FieldInfo::getter() const {
   return suffixed_ident("field", index, pos());
 }
 
-std::string FieldInfo::getter_doc_name() const {
+Str FieldInfo::getter_doc_name() const {
   if (field->has_name()) {
     const Token& name = item->token(field->name);
-    return "the unsized `" + std::string(name.raw ? "r#" : "") + name.text + "` field";
+    return "the unsized `" + Str(name.raw ? "r#" : "") + name.text + "` field";
   }
-  return "tuple struct field #" + std::to_string(index);
+  return "tuple struct field #" + decimal(index);
 }
 
-std::string FieldInfo::debug() const {
+Str FieldInfo::debug() const {
   return "FieldInfo { accessor: " + print(accessor()) + ", field: " + print(item->view(field->range)) +
-         ", index: " + std::to_string(index) + " }";
+         ", index: " + decimal(index) + " }";
 }
 
-TokenStream suffixed_ident(std::string_view name, std::size_t number, Pos pos) {
+TokenStream suffixed_ident(StrView name, std::size_t number, Pos pos) {
   // Written into a buffer of its own: two strings and their concatenation cost more than the token.
   char text[64];
   if (name.size() + 1 + 20 > sizeof text) internal_stop("suffixed_ident: the name is too long");
@@ -209,36 +209,36 @@ Pos printed_item_pos(const Item& item) {
 namespace helper_attrs {
 namespace {
 
-constexpr std::string_view kDeriveKind = "derive";
-constexpr std::string_view kSkipDeriveKind = "skip_derive";
-constexpr std::string_view kFormatKind = "format";
-constexpr std::string_view kVaruleKind = "varule";
+constexpr StrView kDeriveKind = "derive";
+constexpr StrView kSkipDeriveKind = "skip_derive";
+constexpr StrView kFormatKind = "format";
+constexpr StrView kVaruleKind = "varule";
 
-constexpr std::string_view kSingleFormat = "Can only specify a single VarQuorVecFormat via #[quorvec::format(..)]";
-constexpr std::string_view kNoSerdeForMakeUle =
+constexpr StrView kSingleFormat = "Can only specify a single VarQuorVecFormat via #[quorvec::format(..)]";
+constexpr StrView kNoSerdeForMakeUle =
     "#[make_ule] does not support #[quorvec::derive(Serialize, Deserialize)]";
-constexpr std::string_view kMultipleVarule = "Found multiple #[quorvec::varule()] on one field";
-constexpr std::string_view kUnusableFieldAttrs =
+constexpr StrView kMultipleVarule = "Found multiple #[quorvec::varule()] on one field";
+constexpr StrView kUnusableFieldAttrs =
     "Found unusable #[quorvec::] attrs on field, only #[quorvec::varule()] supported";
 
-std::string ident_list_message(std::string_view kind) {
-  return "#[quorvec::" + std::string(kind) + "(..)] takes in a comma separated list of identifiers";
+Str ident_list_message(StrView kind) {
+  return "#[quorvec::" + Str(kind) + "(..)] takes in a comma separated list of identifiers";
 }
 
-std::string unknown_attribute_message(std::string_view macro) {
-  return "Found unknown or duplicate attribute for #[" + std::string(macro) + "]";
+Str unknown_attribute_message(StrView macro) {
+  return "Found unknown or duplicate attribute for #[" + Str(macro) + "]";
 }
 
-std::string unknown_derive_message(std::string_view macro, std::string_view kind, std::string_view what) {
-  return "Found unknown derive attribute for #[" + std::string(macro) + "]: #[quorvec::" + std::string(kind) +
-         "(" + std::string(what) + ")]";
+Str unknown_derive_message(StrView macro, StrView kind, StrView what) {
+  return "Found unknown derive attribute for #[" + Str(macro) + "]: #[quorvec::" + Str(kind) +
+         "(" + Str(what) + ")]";
 }
 
 bool is_helper(const Item& item, const Attribute& a) {
   return a.segments.size() == 2 && !a.path_has_arguments && item.token(a.segments[0]).is_ident("quorvec");
 }
 
-bool has_kind(const Item& item, const Attribute& a, std::string_view kind) {
+bool has_kind(const Item& item, const Attribute& a, StrView kind) {
   return item.token(a.segments[1]).is_ident(kind);
 }
 
@@ -254,7 +254,7 @@ Vec<Attribute> take_if(Vec<Attribute>& attrs, Pred pred) {
   return taken;
 }
 
-Vec<Attribute> take_kind(const Item& item, Vec<Attribute>& helpers, std::string_view kind) {
+Vec<Attribute> take_kind(const Item& item, Vec<Attribute>& helpers, StrView kind) {
   return take_if(helpers, [&](const Attribute& a) { return has_kind(item, a, kind); });
 }
 
@@ -276,9 +276,9 @@ bool set_skip_flag(QuorVecAttrs& attrs, const Token& word, bool is_var) {
   return false;
 }
 
-std::string word_text(const Token& t) { return (t.raw ? "r#" : "") + t.text; }
+Str word_text(const Token& t) { return (t.raw ? "r#" : "") + t.text; }
 
-constexpr std::string_view kLoneQuote = "expected a lifetime name after `'`";
+constexpr StrView kLoneQuote = "expected a lifetime name after `'`";
 
 /// A `'` before no name, which only another macro can hand over (before a name it prints as a
 /// lifetime, however it is spaced): the format is spliced into the companion's source text, where
@@ -300,7 +300,7 @@ Vec<Attribute> extract_quorvec_attributes(const Item& item, Vec<Attribute>& attr
 }
 
 Result<Vec<Token>> extract_parenthetical_quorvec_attrs(const Item& item, Vec<Attribute>& helpers,
-                                                               std::string_view kind) {
+                                                               StrView kind) {
   using namespace helper_attrs;
   Vec<Token> idents;
   std::optional<Error> error;
@@ -318,13 +318,13 @@ Result<Vec<Token>> extract_parenthetical_quorvec_attrs(const Item& item, Vec<Att
 }
 
 Result<std::optional<TokenStream>> extract_single_tt_attr(const Item& item, Vec<Attribute>& helpers,
-                                                          std::string_view kind) {
+                                                          StrView kind) {
   using namespace helper_attrs;
   std::optional<TokenStream> value;
   std::optional<Error> error;
   for (const Attribute& a : take_kind(item, helpers, kind)) {
     if (value) {
-      error = Error::at(std::string(kSingleFormat), attr_pos(item, a));
+      error = Error::at(Str(kSingleFormat), attr_pos(item, a));
     } else if (a.form != AttrForm::List) {
       error = Error::at(ident_list_message(kind), attr_pos(item, a));
     } else {
@@ -338,7 +338,7 @@ Result<std::optional<TokenStream>> extract_single_tt_attr(const Item& item, Vec<
 Result<QuorVecAttrs> extract_attributes_common(const Item& item, Vec<Attribute>& attrs, Pos item_pos,
                                                bool is_var) {
   using namespace helper_attrs;
-  const std::string_view macro = is_var ? "make_varule" : "make_ule";
+  const StrView macro = is_var ? "make_varule" : "make_ule";
   Vec<Attribute> helpers = extract_quorvec_attributes(item, attrs);
   Result<Vec<Token>> derives = extract_parenthetical_quorvec_attrs(item, helpers, kDeriveKind);
   if (!derives) return derives.take_error();
@@ -361,11 +361,11 @@ Result<QuorVecAttrs> extract_attributes_common(const Item& item, Vec<Attribute>&
     // An empty value has no token of its own to point at; the macro use stands in.
     Pos value_pos = value->empty() ? kCallSite : (*value)[0].pos;
     if (!is_var) return Error::at(unknown_derive_message(macro, kFormatKind, print(*value)), value_pos);
-    if (const Token* quote = lone_quote(*value)) return Error::at(std::string(kLoneQuote), quote->pos);
+    if (const Token* quote = lone_quote(*value)) return Error::at(Str(kLoneQuote), quote->pos);
     out.format = std::move(*value);
   }
   if (!is_var && (out.derive_serialize || out.derive_deserialize))
-    return Error::at(std::string(kNoSerdeForMakeUle), item_pos);
+    return Error::at(Str(kNoSerdeForMakeUle), item_pos);
   return out;
 }
 
@@ -374,8 +374,8 @@ Result<std::optional<Token>> extract_field_attributes(const Item& item, Vec<Attr
   Vec<Attribute> helpers = extract_quorvec_attributes(item, attrs);
   Result<Vec<Token>> varule = extract_parenthetical_quorvec_attrs(item, helpers, kVaruleKind);
   if (!varule) return varule.take_error();
-  if (varule->size() > 1) return Error::at(std::string(kMultipleVarule), (*varule)[1].pos);
-  if (!helpers.empty()) return Error::at(std::string(kUnusableFieldAttrs), attr_pos(item, helpers.front()));
+  if (varule->size() > 1) return Error::at(Str(kMultipleVarule), (*varule)[1].pos);
+  if (!helpers.empty()) return Error::at(Str(kUnusableFieldAttrs), attr_pos(item, helpers.front()));
   if (varule->empty()) return std::optional<Token>();
   return std::optional<Token>(varule->front());
 }

@@ -4,13 +4,12 @@
 
 #include <cstddef>
 #include <optional>
-#include <string>
-#include <string_view>
 #include <utility>
 
 #include "function_ref.h"
 #include "syntax/item.h"
 #include "syntax/result.h"
+#include "syntax/str.h"
 #include "syntax/token.h"
 #include "syntax/vec.h"
 
@@ -54,14 +53,14 @@ struct FieldInfo {
   /// The field name, or `field_⟨index⟩` at the field's position.
   TokenStream getter() const;
   /// "the unsized `name` field" or "tuple struct field #1".
-  std::string getter_doc_name() const;
+  Str getter_doc_name() const;
   TokenView type_tokens() const { return item->type_tokens(*field); }
   Pos pos() const { return item->pos_of(field->range); }
-  std::string debug() const;
+  Str debug() const;
 };
 
 /// `⟨name⟩_⟨number⟩` as one identifier at pos.
-TokenStream suffixed_ident(std::string_view name, std::size_t number, Pos pos);
+TokenStream suffixed_ident(StrView name, std::size_t number, Pos pos);
 
 /// Whether tokens spliced into generated code come back the same when the code is read as
 /// tokens again: no punct joined to a token that does not follow it (reading back drops the
@@ -128,11 +127,11 @@ Vec<Attribute> extract_quorvec_attributes(const Item& item, Vec<Attribute>& attr
 
 /// Removes the helpers of `kind` and merges their identifier lists; the last malformed one is the error.
 Result<Vec<Token>> extract_parenthetical_quorvec_attrs(const Item& item, Vec<Attribute>& helpers,
-                                                               std::string_view kind);
+                                                               StrView kind);
 
 /// Removes the helpers of `kind` and returns the argument tokens of the only one, if any.
 Result<std::optional<TokenStream>> extract_single_tt_attr(const Item& item, Vec<Attribute>& helpers,
-                                                          std::string_view kind);
+                                                          StrView kind);
 
 /// Removes the helper attributes from attrs (whatever the outcome), checks
 /// them for `#[make_ule]` (`is_var` false) or `#[make_varule]` and condenses them.

@@ -1,13 +1,12 @@
 // derive(VarULE): checks, prefix size constant and the emitted VarULE implementation.
 #include "varule.h"
 
-#include <string>
-#include <string_view>
 #include <utility>
 
 #include "lib.h"
 #include "syntax/quote.h"
 #include "syntax/result.h"
+#include "syntax/str.h"
 #include "syntax/vec.h"
 #include "ule.h"
 #include "utils.h"

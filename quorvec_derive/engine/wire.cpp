@@ -2,10 +2,10 @@
 #include "wire.h"
 
 #include <cstring>
-#include <string_view>
 
 #include "syntax/code_writer.h"
 #include "syntax/lexer.h"
+#include "syntax/str.h"
 
 namespace qv::wire {
 namespace {
@@ -39,7 +39,7 @@ class Reader {
 };
 
 /// The characters rustc hands over as one Punct each.
-constexpr std::string_view kPuncts = "=<>!~+-*/%^&|@.,;:#$?'";
+constexpr StrView kPuncts = "=<>!~+-*/%^&|@.,;:#$?'";
 
 /// What a byte can be: for checking input texts, and for the records written in place of short runs.
 enum ByteClass : std::uint8_t { kWordStart = 1, kWordByte = 2, kPunct = 4, kJoiningPunct = 8, kSpace = 16 };
@@ -142,7 +142,7 @@ class Writer {
   /// The most words that one mark and the text run before it are written as.
   static constexpr std::uint32_t kMostWordsPerMark = 16;
 
-  Writer(std::string_view text, std::size_t marks) : text_(text) { make_room(6 * marks + kMostWordsPerMark); }
+  Writer(StrView text, std::size_t marks) : text_(text) { make_room(6 * marks + kMostWordsPerMark); }
   Writer(const Writer&) = delete;
   Writer& operator=(const Writer&) = delete;
   ~Writer() { vec_storage::release(words_); }
@@ -170,14 +170,14 @@ class Writer {
     p[2] = b;
   }
   /// A record of a position and the offset and length of a part of the code's text.
-  void record(std::uint32_t kind, Pos pos, std::string_view part) {
+  void record(std::uint32_t kind, Pos pos, StrView part) {
     std::uint32_t* p = room(4);
     p[0] = kind;
     p[1] = pos;
     p[2] = offset_of(part);
     p[3] = static_cast<std::uint32_t>(part.size());
   }
-  std::uint32_t offset_of(std::string_view part) const {
+  std::uint32_t offset_of(StrView part) const {
     return static_cast<std::uint32_t>(part.data() - text_.data());
   }
 
@@ -207,7 +207,7 @@ class Writer {
     out.insert(out.end(), first, first + n);
   }
 
-  std::string_view text_;
+  StrView text_;
   std::uint32_t* words_ = nullptr;  ///< From vec_storage; capacity_ words, used_ of them written.
   std::size_t capacity_ = 0;
   std::uint32_t used_ = 0;
@@ -256,7 +256,7 @@ inline const char* trim_spaces(const char* first, const char* end) {
 /// stream, which costs the host less than lexing it again.
 class TextRuns {
  public:
-  TextRuns(Writer& w, std::string_view text, std::size_t marks) : w_(w), text_(text) {
+  TextRuns(Writer& w, StrView text, std::size_t marks) : w_(w), text_(text) {
     // At most one run between two marks; about half of them are sent as text.
     earlier_.reserve(marks / 2 + 8);
   }
@@ -265,7 +265,7 @@ class TextRuns {
     const char* last = trim_spaces(first, text_.data() + end);
     at_ = end;
     if (first == last) return;
-    const std::string_view run(first, static_cast<std::size_t>(last - first));
+    const StrView run(first, static_cast<std::size_t>(last - first));
     if (run.size() <= kMaxRecordBytes && as_records(run)) return;
     Earlier& earlier = lookup(run);
     if (earlier.record == kNone) {
@@ -290,7 +290,7 @@ class TextRuns {
 
   /// A run sent as text: where its record is, and the host's slot for it once it recurs.
   struct Earlier {
-    std::string_view run;
+    StrView run;
     std::uint32_t hash = 0;
     std::uint32_t record = kNone;
     std::uint32_t slot = kNone;
@@ -298,7 +298,7 @@ class TextRuns {
 
   /// Writes the run as records, spaced as the host's lexer spaces them, if it is at most
   /// kMaxRecords identifiers and puncts; otherwise writes nothing.
-  bool as_records(std::string_view run) {
+  bool as_records(StrView run) {
     const std::uint32_t start = w_.size();
     const char* p = run.data();
     const char* const end = p + run.size();
@@ -321,7 +321,7 @@ class TextRuns {
       }
       // A raw identifier, or the prefix of a string or char literal.
       if (p < end && (*p == '#' || *p == '"' || *p == '\'')) return false;
-      w_.record(2, kCallSite, std::string_view(start, static_cast<std::size_t>(p - start)));
+      w_.record(2, kCallSite, StrView(start, static_cast<std::size_t>(p - start)));
       return true;
     }
     if (!is(*p, kJoiningPunct) || (*p == '/' && p + 1 < end && (p[1] == '/' || p[1] == '*'))) return false;
@@ -332,7 +332,7 @@ class TextRuns {
   }
 
   /// The run's entry; a new entry has no record yet.
-  Earlier& lookup(std::string_view run) {
+  Earlier& lookup(StrView run) {
     if (4 * (earlier_.size() + 1) > 3 * table_.size()) grow();
     const std::uint32_t h = hash(run);
     std::uint32_t& slot = table_[probe(run, h)];
@@ -344,7 +344,7 @@ class TextRuns {
   }
 
   /// Where the run is in the table, or the free place where it goes.
-  std::size_t probe(std::string_view run, std::uint32_t h) const {
+  std::size_t probe(StrView run, std::uint32_t h) const {
     const std::size_t mask = table_.size() - 1;
     std::size_t i = h & mask;
     for (std::uint32_t at = table_[i]; at != 0; at = table_[i]) {
@@ -368,7 +368,7 @@ class TextRuns {
   }
 
   /// Its length and eight bytes from each end: runs alike in all of these are rare.
-  static std::uint32_t hash(std::string_view run) {
+  static std::uint32_t hash(StrView run) {
     std::uint64_t head = 0, tail = 0;
     if (run.size() >= 8) {
       std::memcpy(&head, run.data(), 8);
@@ -381,14 +381,14 @@ class TextRuns {
   }
 
   Writer& w_;
-  std::string_view text_;
+  StrView text_;
   std::size_t at_ = 0;
   Vec<Earlier> earlier_;  ///< In the order they were sent.
   Vec<std::uint32_t> table_;
   std::uint32_t slots_ = 0;
 };
 
-void write_mark(Writer& w, const Mark& m, std::string_view text) {
+void write_mark(Writer& w, const Mark& m, StrView text) {
   switch (m.kind) {
     case Mark::Kind::Input: w.record(1, m.pos, m.count); break;
     case Mark::Kind::Ident:
@@ -397,7 +397,7 @@ void write_mark(Writer& w, const Mark& m, std::string_view text) {
         w.record(1, m.pos, 1);
       } else if (m.kind == Mark::Kind::Ident) {
         const std::size_t prefix = m.raw ? 2 : 0;
-        w.record(2 | (m.raw ? 1u << 8 : 0), m.pos, std::string_view(text.data() + prefix, text.size() - prefix));
+        w.record(2 | (m.raw ? 1u << 8 : 0), m.pos, StrView(text.data() + prefix, text.size() - prefix));
       } else {
         w.record(4, m.pos, text);
       }
@@ -414,7 +414,7 @@ void write_mark(Writer& w, const Mark& m, std::string_view text) {
 
 Vec<std::uint8_t> encode_output(const Code& code) {
   const Vec<bool> pure = pure_groups(code.marks);
-  const std::string_view text = code.text;
+  const StrView text = code.text;
   Writer w(text, code.marks.size());
   TextRuns runs(w, text, code.marks.size());
   int inside_pure = 0;  // depth inside a group that travels as text
@@ -431,7 +431,7 @@ Vec<std::uint8_t> encode_output(const Code& code) {
     }
     w.room_for_mark();
     runs.until(m.offset);
-    write_mark(w, m, std::string_view(text.data() + m.offset, m.len));
+    write_mark(w, m, StrView(text.data() + m.offset, m.len));
     runs.skip_to(m.offset + m.len);
   }
   w.room_for_mark();

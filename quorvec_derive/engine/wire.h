@@ -27,9 +27,9 @@
 
 #include <cstdint>
 #include <optional>
-#include <string>
 
 #include "syntax/token.h"
+#include "syntax/str.h"
 #include "syntax/vec.h"
 
 namespace qv::wire {

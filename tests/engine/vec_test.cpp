@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <span>
 #include <string>
 
 #include "syntax/token.h"
@@ -177,8 +176,9 @@ TEST(Vec, CopiesAreIndependentAndMovesEmptyTheSource) {
 
 TEST(Vec, ReadsAsASpan) {
   const Vec<std::uint32_t> v{4, 5, 6};
-  std::span<const std::uint32_t> s(v);
+  const Span<std::uint32_t> s(v);
   EXPECT_EQ(s.subspan(1, 2)[1], 6u);
+  EXPECT_EQ(s.subspan(1, 2).size(), 2u);
   std::uint32_t sum = 0;
   for (std::uint32_t x : v) sum += x;
   EXPECT_EQ(sum, 15u);

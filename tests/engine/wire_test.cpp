@@ -221,7 +221,7 @@ TEST(Wire, RejectsTokenTextsThatAreNotOneToken) {
     if (row.kind == TokenKind::Punct) {
       t.punct = row.text[0];
     } else {
-      t.text = std::string_view(row.text);  // the stream below keeps its own copy
+      t.text = StrView(row.text);  // the stream below keeps its own copy
     }
     TokenStream one;
     one.append(t);

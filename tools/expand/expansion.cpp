@@ -111,7 +111,7 @@ class TextWriter {
   }
   /// Generated code as the engine wrote it, text[begin, end), on lines of its own. The text is
   /// taken over when it is the larger: a large output is then never held twice.
-  void code(std::string& text, std::size_t begin, std::size_t end, std::size_t indent, bool last_use) {
+  void code(Str& text, std::size_t begin, std::size_t end, std::size_t indent, bool last_use) {
     if (begin >= end) return;
     start_line(indent, !block_start_, false);
     block_start_ = false;
@@ -122,9 +122,9 @@ class TextWriter {
       out_ = std::move(text);
       return;
     }
-    out_.append(text, begin, end - begin);
+    out_.append(text.substr(begin, end - begin));
   }
-  std::string finish() { return std::move(out_); }
+  Str finish() { return std::move(out_); }
 
  private:
   /// `punct_follows`: what comes next starts with a punct, which a joint punct before it must touch.
@@ -135,7 +135,7 @@ class TextWriter {
     out_.append(4 * std::min(indent, kMaxIndent), ' ');
   }
 
-  std::string out_;
+  Str out_;
   bool glued_ = false;
   bool block_start_ = true;  ///< Nothing written since the item or a module body began.
 };
@@ -276,14 +276,14 @@ class ItemExpander {
     const std::uint32_t begin = f.output_at;
     const std::uint32_t end = f.next < code.item_ends.size() ? code.item_ends[f.next] : text_end;
     const std::size_t first = code.text.find_first_not_of(' ', begin);
-    if (begin >= text_end || first == std::string::npos || first >= end) {
+    if (begin >= text_end || first == Str::npos || first >= end) {
       stack_.pop_back();
       return;
     }
     ++f.next;
     f.output_at = end;
     if (!from_input_at(code, static_cast<std::uint32_t>(first))) {
-      const bool last = code.text.find_first_not_of(' ', end) == std::string::npos;
+      const bool last = code.text.find_first_not_of(' ', end) == Str::npos;
       writer_.code(f.code.text, first, end, f.at.indent, last);
       return;
     }

@@ -1,9 +1,7 @@
 // Generated code back to tokens: its text lexed once, positions restored from its marks.
-#include <span>
-#include <string>
-
 #include "syntax/lexer.h"
 #include "syntax/result.h"
+#include "syntax/str.h"
 #include "syntax/token.h"
 #include "syntax/vec.h"
 
@@ -53,7 +51,7 @@ void fix_extents(Vec<Token>& tokens) {
 }
 
 /// Index of the first mark from `from` on whose offset is at least `at` (marks are in offset order).
-std::size_t first_mark_at(std::span<const Mark> marks, std::uint32_t at, std::size_t from) {
+std::size_t first_mark_at(Span<Mark> marks, std::uint32_t at, std::size_t from) {
   std::size_t lo = from, hi = marks.size();
   while (lo < hi) {
     const std::size_t mid = lo + (hi - lo) / 2;
@@ -73,22 +71,22 @@ TokenStream tokens_of_code(const Code& code) {
 }
 
 TokenStream tokens_of_code(const Code& code, std::uint32_t begin, std::uint32_t end) {
-  const std::string_view text = std::string_view(code.text).substr(begin, end - begin);
+  const StrView text = StrView(code.text).substr(begin, end - begin);
   Vec<std::uint32_t> offsets;
   LexResult lexed = lex(text, nullptr, kCallSite, &offsets);
-  if (!lexed.ok) internal_stop("generated code does not lex: " + lexed.error.message + "\n" + std::string(text));
+  if (!lexed.ok) internal_stop("generated code does not lex: " + lexed.error.message + "\n" + Str(text));
   for (std::uint32_t& o : offsets) o += begin;
   TokenStream out = std::move(lexed.tokens);
   Vec<Token>& tokens = out.raw_tokens();
   // The marks of the part: whole trees, so none of a group whose other delimiter is outside.
-  const std::span<const Mark> all(code.marks);
+  const Span<Mark> all(code.marks);
   const std::size_t first = first_mark_at(all, begin, 0);
   std::size_t last = first_mark_at(all, end, first);
   // An invisible group's end takes no text: at the part's end, it is the part's.
   while (last != all.size() && all[last].offset == end && all[last].len == 0 && all[last].kind == Mark::Kind::Close) {
     ++last;
   }
-  const std::span<const Mark> marks = all.subspan(first, last - first);
+  const Span<Mark> marks = all.subspan(first, last - first);
   // Invisible delimiters have no text to lex, and a literal such as `-1` (which macros make
   // from negative numbers) lexes as two tokens: with either, the tokens are put together anew.
   bool rebuild = false;

@@ -2,9 +2,8 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
-#include <string_view>
 
+#include "syntax/str.h"
 #include "syntax/token.h"
 
 namespace qv {
@@ -55,12 +54,12 @@ class CodeWriter {
   /// The same, with other's text taken over when that saves copying it; other is left unusable.
   void take(TokenStream& other);
   /// Baked text.
-  BakedPlacement baked(const BakedText& b, std::string_view text);
+  BakedPlacement baked(const BakedText& b, StrView text);
   /// Records the ends of top-level items that baked text written at p holds.
-  void items_end(const BakedPlacement& p, std::span<const std::uint32_t> item_ends);
+  void items_end(const BakedPlacement& p, Span<std::uint32_t> item_ends);
 
   /// A token written without a mark; returns the offset of its text.
-  std::uint32_t plain(const TokenClass& c, std::string_view text);
+  std::uint32_t plain(const TokenClass& c, StrView text);
   void mark(const Mark& m) { t_.code.marks.push_back(m); }
   int group_depth() const { return t_.w.depth; }
   /// Makes room for `bytes` more text.
@@ -91,6 +90,6 @@ class CodeWriter {
 };
 
 /// The text of a token as the printer writes it (`r#` for raw identifiers; nothing for invisible delimiters).
-void append_token_text(std::string& out, const Token& t);
+void append_token_text(Str& out, const Token& t);
 
 }  // namespace qv

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <utility>
 
 #include "syntax/token.h"
@@ -167,18 +166,18 @@ struct Item {
   const Token& token(std::uint32_t i) const { return tokens[i]; }
   const Type& type(std::uint32_t i) const { return types[i]; }
   TokenView type_tokens(const Field& f) const { return view(types[f.type].range); }
-  std::span<const PathSegment> segments_of(const Type& t) const { return run(segments, t.segments); }
-  std::span<const GenericArg> args_of(const PathSegment& s) const { return run(generic_args, s.args); }
-  std::span<const std::uint32_t> inputs_of(const PathSegment& s) const { return run(type_lists, s.inputs); }
-  std::span<const std::uint32_t> elems_of(const Type& t) const { return run(type_lists, t.elems); }
+  Span<PathSegment> segments_of(const Type& t) const { return run(segments, t.segments); }
+  Span<GenericArg> args_of(const PathSegment& s) const { return run(generic_args, s.args); }
+  Span<std::uint32_t> inputs_of(const PathSegment& s) const { return run(type_lists, s.inputs); }
+  Span<std::uint32_t> elems_of(const Type& t) const { return run(type_lists, t.elems); }
   /// Position of the whole item: its first token.
   Pos pos() const { return tokens.empty() ? kCallSite : tokens[0].pos; }
   Pos pos_of(Range r) const { return r.empty() ? pos() : tokens[r.begin].pos; }
 
  private:
   template <class T>
-  static std::span<const T> run(const Vec<T>& list, ListRange r) {
-    return std::span<const T>(list).subspan(r.begin, r.count);
+  static Span<T> run(const Vec<T>& list, ListRange r) {
+    return Span<T>(list).subspan(r.begin, r.count);
   }
 };
 

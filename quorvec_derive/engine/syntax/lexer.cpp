@@ -4,16 +4,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
-#include <string>
-#include <string_view>
 #include <utility>
 
+#include "syntax/str.h"
 #include "syntax/vec.h"
 
 namespace qv {
 namespace {
 
-constexpr std::size_t kNone = std::string_view::npos;
+constexpr std::size_t kNone = StrView::npos;
 /// What ch() returns past the end of the source; no code point has this value.
 constexpr char32_t kEnd = 0x110000;
 constexpr const char* kNulInCString = "null characters in C string literals are not supported";
@@ -81,34 +80,33 @@ struct AsciiTraits {
 };
 constexpr AsciiTraits kAscii;
 
-/// The parts joined; messages are built with it, not with `"literal" + std::string`, which
-/// g++ 12 at -O3 flags with a false -Wrestrict.
-std::string concat(std::initializer_list<std::string_view> parts) {
+/// The parts joined, in one allocation: how messages are built.
+Str concat(std::initializer_list<StrView> parts) {
   std::size_t n = 0;
-  for (std::string_view p : parts) n += p.size();
-  std::string out;
+  for (StrView p : parts) n += p.size();
+  Str out;
   out.reserve(n);
-  for (std::string_view p : parts) out += p;
+  for (StrView p : parts) out += p;
   return out;
 }
 
 /// A character as rustc shows it in messages: printable ASCII as is, the rest escaped.
-std::string escaped_char(char32_t c) {
-  if (c >= 0x20 && c <= 0x7E) return std::string(1, static_cast<char>(c));
+Str escaped_char(char32_t c) {
+  if (c >= 0x20 && c <= 0x7E) return Str(1, static_cast<char>(c));
   if (c == '\t') return "\\t";
   if (c == '\n') return "\\n";
   if (c == '\r') return "\\r";
   static constexpr char kHex[] = "0123456789abcdef";
-  std::string digits;
+  Str digits;
   do {
-    digits.insert(digits.begin(), kHex[c & 0xF]);
+    digits.insert(0, 1, kHex[c & 0xF]);
     c >>= 4;
   } while (c != 0);
   return concat({"\\u{", digits, "}"});
 }
 
 /// Decodes the multi-byte sequence at s[i]; s is valid UTF-8.
-char32_t decode_multibyte(std::string_view s, std::size_t i) {
+char32_t decode_multibyte(StrView s, std::size_t i) {
   auto byte = [&](std::size_t k) { return static_cast<char32_t>(static_cast<unsigned char>(s[i + k])); };
   const char32_t b0 = byte(0);
   if (b0 < 0xE0) return ((b0 & 0x1F) << 6) | (byte(1) & 0x3F);
@@ -120,7 +118,7 @@ char32_t decode_multibyte(std::string_view s, std::size_t i) {
 std::size_t utf8_width(unsigned char b) { return b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4; }
 
 /// Offset of the first byte that is not part of well-formed UTF-8, or kNone.
-std::size_t first_invalid_utf8(std::string_view s) {
+std::size_t first_invalid_utf8(StrView s) {
   const std::size_t n = s.size();
   std::size_t i = 0;
   while (i < n) {
@@ -161,9 +159,9 @@ std::size_t first_invalid_utf8(std::string_view s) {
 }
 
 /// Source text with each CRLF turned into LF, as rustc normalizes files before lexing.
-std::string without_crlf(std::string_view text) {
-  if (text.find('\r') == kNone) return std::string(text);
-  std::string out;
+Str without_crlf(StrView text) {
+  if (text.find('\r') == kNone) return Str(text);
+  Str out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i)
     if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) out += text[i];
@@ -175,14 +173,14 @@ constexpr std::size_t kMaxRawHashes = 255;
 
 /// `r"body"` with the fewest `#` that keep the body from closing the literal early; a body
 /// that would need more `#` than a raw string may have becomes an escaped string instead.
-std::string doc_string_literal(std::string_view body) {
+Str doc_string_literal(StrView body) {
   std::size_t hashes = 0, run = 0;
   for (char c : body) {
     run = c == '"' ? 1 : (c == '#' && run > 0) ? run + 1 : 0;
     if (run > hashes) hashes = run;
   }
   if (hashes > kMaxRawHashes) return quote_string(body);
-  std::string out;
+  Str out;
   out.reserve(body.size() + 3 + 2 * hashes);
   out += 'r';
   out.append(hashes, '#');
@@ -194,7 +192,7 @@ std::string doc_string_literal(std::string_view body) {
 }
 
 /// Names rustc refuses to write as `r#name`.
-bool can_be_raw(std::string_view name) {
+bool can_be_raw(StrView name) {
   return name != "_" && name != "crate" && name != "self" && name != "super" && name != "Self";
 }
 
@@ -248,7 +246,7 @@ struct LineTracker {
   std::uint32_t line = 1;
   std::uint32_t col = 1;
 
-  LineCol advance(std::string_view s, std::size_t to) {
+  LineCol advance(StrView s, std::size_t to) {
     for (; seen < to; ++seen) {
       const auto b = static_cast<unsigned char>(s[seen]);
       if (b == '\n') {
@@ -268,7 +266,7 @@ struct LineTracker {
 /// i_ past it and return false once an error is recorded; the first error stops the lex.
 class Lexer {
  public:
-  Lexer(std::string_view source, SourceMap* map, Pos fixed, Vec<std::uint32_t>* offsets)
+  Lexer(StrView source, SourceMap* map, Pos fixed, Vec<std::uint32_t>* offsets)
       : src_(source), map_(map), fixed_(fixed), offsets_(offsets) {}
 
   LexResult run();
@@ -362,17 +360,17 @@ class Lexer {
   void emit_close(std::size_t open, std::size_t at);
   /// An identifier at the position of byte `at` whose text starts at byte `text_at`: a
   /// lifetime's name takes its quote's position, but callers match offsets against the text.
-  void emit_ident(std::size_t at, std::string_view name, bool raw, std::size_t text_at);
-  void emit_ident(std::size_t at, std::string_view name, bool raw) { emit_ident(at, name, raw, at); }
+  void emit_ident(std::size_t at, StrView name, bool raw, std::size_t text_at);
+  void emit_ident(std::size_t at, StrView name, bool raw) { emit_ident(at, name, raw, at); }
   void emit_punct(std::size_t at, char c, bool joint);
-  void emit_literal(std::size_t at, std::string_view text);
-  void emit_doc_attribute(std::size_t at, DocStyle style, std::string_view body);
+  void emit_literal(std::size_t at, StrView text);
+  void emit_doc_attribute(std::size_t at, DocStyle style, StrView body);
   /// Records the first error; always returns false.
-  bool fail(std::size_t at, std::string message);
+  bool fail(std::size_t at, Str message);
   /// Whether the CR at i ends a line that rustc would normalize to LF.
   bool crlf(std::size_t i, std::size_t end) const { return !normalized_ && i + 1 < end && src_[i + 1] == '\n'; }
 
-  std::string_view src_;
+  StrView src_;
   SourceMap* map_;
   Pos fixed_;
   Vec<std::uint32_t>* offsets_;
@@ -383,7 +381,7 @@ class Lexer {
   LineTracker tracker_;
   bool normalized_ = false;
   bool failed_ = false;
-  std::string error_message_;
+  Str error_message_;
   std::size_t error_offset_ = 0;
 };
 
@@ -537,7 +535,7 @@ bool Lexer::word(std::size_t start) {
 // Since Rust 2021 an identifier directly followed by `#`, `"` or `'` is a reserved prefix.
 bool Lexer::identifier(std::size_t start) {
   const std::size_t end = ident_end(start);  // the first character continues an identifier too
-  const std::string_view name(src_.data() + start, end - start);
+  const StrView name(src_.data() + start, end - start);
   const char next = end < size() ? src_[end] : '\0';  // the prefix marks are ASCII: no need to decode
   if (next == '#' || next == '"' || next == '\'')
     return fail(start, concat({"prefix `", name, "` is unknown"}));
@@ -549,7 +547,7 @@ bool Lexer::identifier(std::size_t start) {
 bool Lexer::raw_identifier(std::size_t start) {
   const std::size_t name_start = start + 2;
   const std::size_t end = ident_end(after(name_start));
-  const std::string_view name = src_.substr(name_start, end - name_start);
+  const StrView name = src_.substr(name_start, end - name_start);
   if (!can_be_raw(name)) return fail(start, concat({"`", name, "` cannot be a raw identifier"}));
   emit_ident(start, name, true);
   i_ = end;
@@ -574,7 +572,7 @@ bool Lexer::quote(std::size_t start) {
 bool Lexer::lifetime(std::size_t start) {
   const std::size_t name_start = start + 1;
   const std::size_t end = ident_end(after(name_start));
-  const std::string_view name = src_.substr(name_start, end - name_start);
+  const StrView name = src_.substr(name_start, end - name_start);
   const char32_t next = ch(end);
   if (next == '\'') return fail(start, "character literal may only contain one codepoint");
   if (is_digit(ch(name_start))) return fail(start, "lifetimes cannot start with a number");
@@ -588,7 +586,7 @@ bool Lexer::lifetime(std::size_t start) {
 bool Lexer::raw_lifetime(std::size_t start) {
   const std::size_t name_start = start + 3;
   const std::size_t end = ident_end(after(name_start));
-  const std::string_view name = src_.substr(name_start, end - name_start);
+  const StrView name = src_.substr(name_start, end - name_start);
   if (ch(end) == '\'') return fail(start, "character literal may only contain one codepoint");
   if (!can_be_raw(name)) return fail(start, concat({"`", name, "` cannot be a raw lifetime"}));
   emit_punct(start, '\'', true);
@@ -665,7 +663,7 @@ bool Lexer::check_number(std::size_t start, const NumberScan& num) {
   if (num.is_float) {
     if (num.empty_exponent) return fail(start, "expected at least one digit in exponent");
     if (num.base != Base::Decimal)
-      return fail(start, std::string(base_name(num.base)) + " float literal is not supported");
+      return fail(start, Str(base_name(num.base)) + " float literal is not supported");
     return true;
   }
   if (num.base == Base::Binary || num.base == Base::Octal) {
@@ -712,7 +710,7 @@ bool Lexer::raw_quoted(std::size_t start, std::size_t prefix_len, Quoted kind) {
   if (hashes > kMaxRawHashes)
     return fail(start, concat({"too many `#` symbols: raw strings may be delimited by up to 255 `#` symbols, "
                                "but found ",
-                               std::to_string(hashes)}));
+                               decimal(hashes)}));
   if (!check_raw_body(begin, close_at, kind)) return false;
   return finish_literal(start, close_at + 1 + hashes);
 }
@@ -897,7 +895,7 @@ bool Lexer::open(std::size_t start, Delim d) {
 }
 
 bool Lexer::close(std::size_t start, Delim d) {
-  const std::string_view shown = src_.substr(start, 1);
+  const StrView shown = src_.substr(start, 1);
   if (open_.empty()) return fail(start, concat({"unexpected closing delimiter `", shown, "`"}));
   if (tokens_[open_.back().token].delim != d)
     return fail(start, concat({"mismatched closing delimiter `", shown, "`"}));
@@ -966,7 +964,7 @@ bool Lexer::block_comment(std::size_t start) {
 }
 
 bool Lexer::doc_comment(std::size_t start, std::size_t begin, std::size_t end, DocStyle style, bool block) {
-  const std::string_view body = src_.substr(begin, end - begin);
+  const StrView body = src_.substr(begin, end - begin);
   for (std::size_t i = body.find('\r'); i != kNone; i = body.find('\r', i + 1)) {
     if (!(i + 1 < body.size() && body[i + 1] == '\n'))
       return fail(begin + i,
@@ -1000,7 +998,7 @@ void Lexer::emit_close(std::size_t open, std::size_t at) {
   tokens_[open].extent = static_cast<std::uint32_t>(tokens_.size() - open);
 }
 
-void Lexer::emit_ident(std::size_t at, std::string_view name, bool raw, std::size_t text_at) {
+void Lexer::emit_ident(std::size_t at, StrView name, bool raw, std::size_t text_at) {
   Token& t = emit(TokenKind::Ident, pos_of(at), text_at);
   t.raw = raw;
   t.text = name;
@@ -1012,14 +1010,14 @@ void Lexer::emit_punct(std::size_t at, char c, bool joint) {
   t.joint = joint;
 }
 
-void Lexer::emit_literal(std::size_t at, std::string_view text) {
+void Lexer::emit_literal(std::size_t at, StrView text) {
   const Pos pos = pos_of(at);
   const TokenText kept = normalized_ || text.find('\r') == kNone ? TokenText(text) : out_.keep_text(without_crlf(text));
   emit(TokenKind::Literal, pos, at).text = kept;
 }
 
 // `#[doc = r"body"]`, or `#![...]` for inner docs; every token takes the comment's position.
-void Lexer::emit_doc_attribute(std::size_t at, DocStyle style, std::string_view body) {
+void Lexer::emit_doc_attribute(std::size_t at, DocStyle style, StrView body) {
   const bool inner = style == DocStyle::Inner;
   emit_punct(at, '#', inner);
   if (inner) emit_punct(at, '!', false);
@@ -1032,7 +1030,7 @@ void Lexer::emit_doc_attribute(std::size_t at, DocStyle style, std::string_view 
   emit_close(group, at);
 }
 
-bool Lexer::fail(std::size_t at, std::string message) {
+bool Lexer::fail(std::size_t at, Str message) {
   if (!failed_) {
     failed_ = true;
     error_message_ = std::move(message);
@@ -1043,7 +1041,7 @@ bool Lexer::fail(std::size_t at, std::string message) {
 
 }  // namespace
 
-LexResult lex(std::string_view source, SourceMap* map, Pos fixed, Vec<std::uint32_t>* offsets) {
+LexResult lex(StrView source, SourceMap* map, Pos fixed, Vec<std::uint32_t>* offsets) {
   return Lexer(source, map, fixed, offsets).run();
 }
 
@@ -1051,7 +1049,7 @@ LexResult lex(std::string_view source, SourceMap* map, Pos fixed, Vec<std::uint3
 namespace {
 
 /// A name of ASCII letters, digits and `_`, the usual kind, which needs no decoding.
-bool is_plain_ascii_name(std::string_view name) {
+bool is_plain_ascii_name(StrView name) {
   if (!kAscii.has(static_cast<unsigned char>(name[0]), AsciiTraits::kIdStart)) return false;
   for (const char c : name)
     if (!kAscii.has(static_cast<unsigned char>(c), AsciiTraits::kIdContinue)) return false;
@@ -1059,7 +1057,7 @@ bool is_plain_ascii_name(std::string_view name) {
 }
 
 /// Decimal digits only, the usual integer literal, which needs no lexer.
-bool is_decimal_digits(std::string_view text) {
+bool is_decimal_digits(StrView text) {
   for (const char c : text)
     if (!is_digit(static_cast<unsigned char>(c))) return false;
   return true;
@@ -1067,7 +1065,7 @@ bool is_decimal_digits(std::string_view text) {
 
 }  // namespace
 
-bool is_identifier(std::string_view name, bool raw) {
+bool is_identifier(StrView name, bool raw) {
   if (name.empty()) return false;
   if (!raw && is_plain_ascii_name(name)) return true;
   if (first_invalid_utf8(name) != kNone) return false;
@@ -1079,7 +1077,7 @@ bool is_identifier(std::string_view name, bool raw) {
   return !raw || can_be_raw(name);
 }
 
-bool is_literal(std::string_view text) {
+bool is_literal(StrView text) {
   if (!text.empty() && is_decimal_digits(text)) return true;
   if (!text.empty() && text[0] == '-') {
     text.remove_prefix(1);

@@ -2,9 +2,8 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
-#include <string_view>
 
+#include "syntax/str.h"
 #include "syntax/token.h"
 #include "syntax/vec.h"
 
@@ -27,7 +26,7 @@ struct SourceMap {
 };
 
 struct LexError {
-  std::string message;
+  Str message;
   LineCol where;
 };
 
@@ -42,14 +41,14 @@ struct LexResult {
 /// Comments vanish; doc comments become `#[doc = r"..."]` (`#![...]` for inner), or an
 /// escaped string where the text would need more `#` than a raw string may have.
 /// With `offsets`, it receives the byte offset where each token starts.
-LexResult lex(std::string_view source, SourceMap* map, Pos fixed = kCallSite,
+LexResult lex(StrView source, SourceMap* map, Pos fixed = kCallSite,
               Vec<std::uint32_t>* offsets = nullptr);
 
 /// Whether name is the text of one identifier token (written `r#name` when raw).
-bool is_identifier(std::string_view name, bool raw);
+bool is_identifier(StrView name, bool raw);
 
 /// Whether text is the source of one literal token as rustc hands it over, newlines already
 /// normalized; a `-` may lead a number, as in the literals that macros make from negative values.
-bool is_literal(std::string_view text);
+bool is_literal(StrView text);
 
 }  // namespace qv

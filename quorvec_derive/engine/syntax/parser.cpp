@@ -2,11 +2,10 @@
 #include "syntax/parser.h"
 
 #include <cstdint>
-#include <string>
-#include <string_view>
 #include <utility>
 
 #include "syntax/parser_internal.h"
+#include "syntax/str.h"
 
 namespace qv {
 namespace item_parsing {
@@ -14,7 +13,7 @@ namespace item_parsing {
 // ---------------------------------------------------------------------------
 // Errors
 
-std::string Parser::describe(const Cursor& c) const {
+Str Parser::describe(const Cursor& c) const {
   const Token& t = t_[c.i];
   switch (t.kind) {
     case TokenKind::Ident:
@@ -22,7 +21,7 @@ std::string Parser::describe(const Cursor& c) const {
       return (t.raw ? "`r#" : "`") + t.text + "`";
     case TokenKind::Punct:
       if (at_lifetime(c)) return "`'" + t_[c.i + 1].text + "`";
-      return std::string("`") + t.punct + "`";
+      return Str("`") + t.punct + "`";
     case TokenKind::Literal: return "`" + t.text + "`";
     case TokenKind::Open:
       switch (t.delim) {
@@ -37,18 +36,18 @@ std::string Parser::describe(const Cursor& c) const {
   return "closing delimiter";
 }
 
-bool Parser::expected(const Cursor& c, std::string_view what) {
-  if (c.at_end()) return fail(c.end_pos, "unexpected end of input, expected " + std::string(what));
-  return fail(t_[c.i].pos, "expected " + std::string(what));
+bool Parser::expected(const Cursor& c, StrView what) {
+  if (c.at_end()) return fail(c.end_pos, "unexpected end of input, expected " + Str(what));
+  return fail(t_[c.i].pos, "expected " + Str(what));
 }
 
-bool Parser::expected_found(const Cursor& c, std::string_view what) {
+bool Parser::expected_found(const Cursor& c, StrView what) {
   if (c.at_end()) return expected(c, what);
-  return fail(t_[c.i].pos, "expected " + std::string(what) + ", found " + describe(c));
+  return fail(t_[c.i].pos, "expected " + Str(what) + ", found " + describe(c));
 }
 
 bool Parser::expect_punct(Cursor& c, char ch) {
-  if (!at_punct(c, ch)) return expected(c, std::string("`") + ch + "`");
+  if (!at_punct(c, ch)) return expected(c, Str("`") + ch + "`");
   bump(c);
   return true;
 }
@@ -602,7 +601,7 @@ Result<Vec<Token>> parse_ident_list(TokenView tokens) {
 
 namespace {
 
-constexpr std::string_view kKeywords[] = {
+constexpr StrView kKeywords[] = {
     "as",     "break",  "const",   "continue", "crate",  "else",  "enum",    "extern",  "false",
     "fn",     "for",    "if",      "impl",     "in",     "let",   "loop",    "match",   "mod",
     "move",   "mut",    "pub",     "ref",      "return", "self",  "Self",    "static",  "struct",
@@ -623,14 +622,14 @@ struct KeywordTable {
   std::size_t count[kMaxLen + 1] = {};
 
   constexpr KeywordTable() {
-    for (std::string_view k : kKeywords) {
+    for (StrView k : kKeywords) {
       const std::size_t n = k.size();
       starts[n][static_cast<unsigned char>(k[0])] = true;
       first[n][count[n]] = k[0];
       text[n][count[n]++] = k.data();
     }
   }
-  constexpr bool contains(std::string_view word) const {
+  constexpr bool contains(StrView word) const {
     const std::size_t n = word.size();
     if (n == 0 || n > kMaxLen) return false;
     const char* w = word.data();
@@ -647,6 +646,6 @@ constexpr KeywordTable kKeywordTable;
 
 }  // namespace
 
-bool is_keyword(std::string_view text) { return kKeywordTable.contains(text); }
+bool is_keyword(StrView text) { return kKeywordTable.contains(text); }
 
 }  // namespace qv

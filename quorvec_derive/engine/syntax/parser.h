@@ -27,6 +27,6 @@ Result<Token> parse_ident(TokenView tokens, Pos call_site);
 Result<Vec<Token>> parse_ident_list(TokenView tokens);
 
 /// True for strict and reserved keywords (`struct`, `fn`, `self`, `async`, ...) and `_`.
-bool is_keyword(std::string_view text);
+bool is_keyword(StrView text);
 
 }  // namespace qv

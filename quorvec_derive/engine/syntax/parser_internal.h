@@ -3,13 +3,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
-#include <string_view>
 #include <utility>
 
 #include "syntax/item.h"
 #include "syntax/parser.h"
 #include "syntax/result.h"
+#include "syntax/str.h"
 #include "syntax/token.h"
 #include "syntax/vec.h"
 
@@ -33,7 +32,7 @@ inline bool is_reserved(const Token& t) {
 }
 
 /// The text of a reserved token, for messages.
-inline std::string reserved_word(const Token& t) { return t.kind == TokenKind::Punct ? "_" : t.text; }
+inline Str reserved_word(const Token& t) { return t.kind == TokenKind::Punct ? "_" : t.text; }
 
 inline bool is_path_keyword(const Token& t) {
   if (t.kind != TokenKind::Ident) return false;
@@ -132,11 +131,11 @@ class Parser {
   }
   bool at_path_sep(const Cursor& c) const { return at_punct_pair(c, ':', ':'); }
   /// The punct ch, not joined to a punct that follows and is one of `joins`.
-  bool at_lone_punct(const Cursor& c, char ch, std::string_view joins) const {
+  bool at_lone_punct(const Cursor& c, char ch, StrView joins) const {
     if (!at_punct(c, ch)) return false;
     if (!t_.first[c.i].joint || c.i + 1 >= c.end) return true;
     const Token& next = t_.first[c.i + 1];
-    return next.kind != TokenKind::Punct || joins.find(next.punct) == std::string_view::npos;
+    return next.kind != TokenKind::Punct || joins.find(next.punct) == StrView::npos;
   }
   bool at_colon(const Cursor& c) const { return at_lone_punct(c, ':', ":"); }
   bool at_eq(const Cursor& c) const { return at_lone_punct(c, '=', "=>"); }
@@ -154,7 +153,7 @@ class Parser {
   bool after_lifetime(const Cursor& c) const {
     return c.i >= 2 && t_[c.i - 1].kind == TokenKind::Ident && t_[c.i - 2].is_punct('\'');
   }
-  bool at_keyword(const Cursor& c, std::string_view kw) const { return c.i < c.end && t_.first[c.i].is_ident(kw); }
+  bool at_keyword(const Cursor& c, StrView kw) const { return c.i < c.end && t_.first[c.i].is_ident(kw); }
   bool at_open(const Cursor& c, Delim d) const {
     return c.i < c.end && t_.first[c.i].kind == TokenKind::Open && t_.first[c.i].delim == d;
   }
@@ -214,14 +213,14 @@ class Parser {
   }
 
   // Errors.
-  bool fail(Pos p, std::string message) {
+  bool fail(Pos p, Str message) {
     error_ = Error::at(std::move(message), p);
     return false;
   }
   Pos pos_at(const Cursor& c) const { return c.at_end() ? c.end_pos : t_[c.i].pos; }
-  std::string describe(const Cursor& c) const;
-  bool expected(const Cursor& c, std::string_view what);
-  bool expected_found(const Cursor& c, std::string_view what);
+  Str describe(const Cursor& c) const;
+  bool expected(const Cursor& c, StrView what);
+  bool expected_found(const Cursor& c, StrView what);
   bool unexpected(const Cursor& c) { return fail(t_[c.i].pos, "unexpected token"); }
   bool too_deep(const Cursor& c) {
     too_deep_ = true;

@@ -1,11 +1,9 @@
 // Item parser, the part that reads types and paths, and skips the expressions in them.
 #include <cstdint>
-#include <span>
-#include <string>
-#include <string_view>
 #include <utility>
 
 #include "syntax/parser_internal.h"
+#include "syntax/str.h"
 
 namespace qv::item_parsing {
 
@@ -349,7 +347,7 @@ bool Parser::assoc_item(Cursor& c, GenericArg& a) {
   bool assign = at_eq(c);
   if (!assign && !at_colon(c)) return true;
   const Type& t = item_.types[a.type];
-  std::span<const PathSegment> segments = item_.segments_of(t);
+  Span<PathSegment> segments = item_.segments_of(t);
   bool simple = t.kind == TypeKind::Path && t.qself == kNoIndex && !t.leading_colon && segments.size() == 1 &&
                 segments[0].args_kind != PathArgs::Paren;
   if (!simple) return true;

@@ -16,15 +16,15 @@ bool is_invisible(const Token& t) {
 
 /// Text at the start of a file that the lexer would skip as a shebang line: `#!` not followed
 /// by `[` (the printer writes no comments, so only spaces can come between).
-bool reads_as_shebang(std::string_view text) {
+bool reads_as_shebang(StrView text) {
   if (text.substr(0, 2) != "#!") return false;
   const std::size_t next = text.find_first_not_of(' ', 2);
-  return next == std::string_view::npos || text[next] != '[';
+  return next == StrView::npos || text[next] != '[';
 }
 
 }  // namespace
 
-void print_to(std::string& out, TokenView tokens) {
+void print_to(Str& out, TokenView tokens) {
   const std::size_t start = out.size();
   Spacer spacer;
   TokenClass prev;
@@ -40,17 +40,17 @@ void print_to(std::string& out, TokenView tokens) {
     first = false;
   }
   // `#!x` opening the text would lex as a shebang line and vanish; a space keeps it tokens.
-  if (start == 0 && reads_as_shebang(out)) out.insert(out.begin(), ' ');
+  if (start == 0 && reads_as_shebang(out)) out.insert(0, 1, ' ');
 }
 
-std::string print(TokenView tokens) {
-  std::string out;
+Str print(TokenView tokens) {
+  Str out;
   out.reserve(tokens.size() * 4);
   print_to(out, tokens);
   return out;
 }
 
-std::string print(const TokenStream& tokens) {
+Str print(const TokenStream& tokens) {
   if (const Code* code = tokens.as_code()) return code->text;
   return print(tokens.view());
 }

@@ -1,21 +1,20 @@
 // Printer: tokens back to Rust source text, and a parsed item back to tokens.
 #pragma once
 
-#include <string>
-
 #include "syntax/item.h"
+#include "syntax/str.h"
 #include "syntax/token.h"
 
 namespace qv {
 
 /// Source text that lexes back to the same tokens, spaced as rustc prints
 /// token streams (`quorvec::vecs::Index16`, `a, b`, `Vec<u8>`).
-std::string print(TokenView tokens);
+Str print(TokenView tokens);
 /// The text of generated code as written, or the tokens printed.
-std::string print(const TokenStream& tokens);
+Str print(const TokenStream& tokens);
 
 /// Appends the printed text of tokens to out.
-void print_to(std::string& out, TokenView tokens);
+void print_to(Str& out, TokenView tokens);
 
 /// The item's tokens as currently described by its tree: attributes removed
 /// from any attribute list since parsing are left out.

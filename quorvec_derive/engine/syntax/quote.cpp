@@ -1,11 +1,9 @@
 // Quasi-quoting builder: prepares a template once, then writes its text with placeholder values spliced in.
 #include "syntax/quote.h"
 
-#include <array>
-#include <string>
-
 #include "syntax/lexer.h"
 #include "syntax/result.h"
+#include "syntax/str.h"
 #include "syntax/vec.h"
 
 namespace qv {
@@ -69,7 +67,7 @@ Mark::Kind mark_kind(TokenKind k) {
 
 }  // namespace
 
-Template::Template(std::string_view text, Pos pos) : source_(text), pos_(pos) {
+Template::Template(StrView text, Pos pos) : source_(text), pos_(pos) {
   LexResult lexed = lex(text, nullptr, kCallSite);
   if (!lexed.ok) internal_stop("quote: template does not lex: " + lexed.error.message);
   const TokenView t = lexed.tokens.view();
@@ -159,9 +157,9 @@ Template::Template(std::string_view text, Pos pos) : source_(text), pos_(pos) {
 }
 
 void Template::write_piece(CodeWriter& w, const Piece& piece, int group_base, Pos pos,
-                           const std::array<std::uint32_t, kMaxPlaceholders + 1>& marked_before) const {
+                           const Array<std::uint32_t, kMaxPlaceholders + 1>& marked_before) const {
   if (piece.tokens_begin == piece.tokens_end) return;
-  const std::string_view text(text_.data() + piece.begin, piece.end - piece.begin);
+  const StrView text(text_.data() + piece.begin, piece.end - piece.begin);
   const BakedPlacement at = w.baked(piece.baked, text);
   // Item ends count where the template's text starts at top level.
   if (group_base == 0 && piece.ends_begin != piece.ends_end)
@@ -190,11 +188,11 @@ void Template::mark_token(CodeWriter& w, const BakedPlacement& at, const TokenIn
   w.mark(m);
 }
 
-const Arg& Template::find_arg(std::initializer_list<Arg> args, std::string_view name) const {
+const Arg& Template::find_arg(std::initializer_list<Arg> args, StrView name) const {
   for (const Arg& a : args) {
     if (same_text(a.name, name)) return a;
   }
-  internal_stop("quote: no value for `$" + std::string(name) + "` in template `" + source_ + "`");
+  internal_stop("quote: no value for `$" + Str(name) + "` in template `" + source_ + "`");
 }
 
 void Template::expand_at(TokenStream& out, std::initializer_list<Arg> args, Pos pos) const {
@@ -209,13 +207,13 @@ void Template::expand_at(TokenStream& out, std::initializer_list<Arg> args, Pos 
   w.reserve(bytes);
   if (holes_.size() > kMaxPlaceholders) internal_stop("quote: a template has more than 32 placeholders");
   // Both filled only as far as they are read: clearing them costs more than the rest of a small expansion.
-  std::array<const Arg*, kMaxPlaceholders> arg_of;  // NOLINT: filled for each placeholder
+  Array<const Arg*, kMaxPlaceholders> arg_of;  // NOLINT: filled for each placeholder
   for (std::size_t h = 0; h < holes_.size(); ++h) {
     const Arg* hinted = arg_hint_[h] < args.size() ? args.begin() + arg_hint_[h] : nullptr;
     arg_of[h] = hinted != nullptr && same_text(hinted->name, holes_[h]) ? hinted : &find_arg(args, holes_[h]);
   }
   // Only needed when a group around placeholders is to be marked, and then only per placeholder.
-  std::array<std::uint32_t, kMaxPlaceholders + 1> marked_before;  // NOLINT: filled where read
+  Array<std::uint32_t, kMaxPlaceholders + 1> marked_before;  // NOLINT: filled where read
   if (!around_.empty()) {
     marked_before[0] = 0;
     for (std::size_t h = 0; h < holes_.size(); ++h)
@@ -257,19 +255,19 @@ TokenStream quoted(const Template& tmpl, std::initializer_list<Arg> args, Pos po
   return out;
 }
 
-void quote(TokenStream& out, std::string_view tmpl, std::initializer_list<Arg> args, Pos pos) {
+void quote(TokenStream& out, StrView tmpl, std::initializer_list<Arg> args, Pos pos) {
   Template(tmpl, pos).expand(out, args);
 }
 
-TokenStream quoted(std::string_view tmpl, std::initializer_list<Arg> args, Pos pos) {
+TokenStream quoted(StrView tmpl, std::initializer_list<Arg> args, Pos pos) {
   TokenStream out;
   quote(out, tmpl, args, pos);
   return out;
 }
 
-TokenStream join(std::initializer_list<TokenView> parts, std::string_view sep) { return join_all(parts, sep); }
+TokenStream join(std::initializer_list<TokenView> parts, StrView sep) { return join_all(parts, sep); }
 
-TokenStream ident_tokens(std::string_view name, Pos pos) {
+TokenStream ident_tokens(StrView name, Pos pos) {
   TokenStream out = TokenStream::for_code();  // a token buffer for one token would cost more
   out.ident(name, pos);
   return out;

@@ -1,13 +1,11 @@
 // Quasi-quoting builder: generated code written as the Rust text it produces.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <initializer_list>
-#include <string>
-#include <string_view>
 
 #include "syntax/code_writer.h"
+#include "syntax/str.h"
 #include "syntax/token.h"
 #include "syntax/vec.h"
 
@@ -17,14 +15,14 @@ namespace qv {
 /// the tokens of a view or of a stream (whose text is copied as it is, or taken
 /// over from a stream passed as an rvalue where the template names it last).
 struct Arg {
-  std::string_view name;
+  StrView name;
   TokenView tokens;
   const TokenStream* stream = nullptr;
   TokenStream* movable = nullptr;
 
-  Arg(std::string_view n, TokenView v) : name(n), tokens(v) {}
-  Arg(std::string_view n, const TokenStream& s) : name(n), stream(&s) {}
-  Arg(std::string_view n, TokenStream&& s) : name(n), stream(&s), movable(&s) {}
+  Arg(StrView n, TokenView v) : name(n), tokens(v) {}
+  Arg(StrView n, const TokenStream& s) : name(n), stream(&s) {}
+  Arg(StrView n, TokenStream&& s) : name(n), stream(&s), movable(&s) {}
 };
 
 /// A template prepared once and expanded many times: lexed, printed into text
@@ -36,7 +34,7 @@ class Template {
   static constexpr std::size_t kMaxPlaceholders = 32;
 
   /// Prepares the template; its own tokens will carry `pos`. A template that does not lex is an internal stop.
-  explicit Template(std::string_view text, Pos pos = kCallSite);
+  explicit Template(StrView text, Pos pos = kCallSite);
   Template(const Template&) = delete;
   Template& operator=(const Template&) = delete;
 
@@ -74,14 +72,14 @@ class Template {
   };
 
   void write_piece(CodeWriter& w, const Piece& piece, int group_base, Pos pos,
-                   const std::array<std::uint32_t, kMaxPlaceholders + 1>& marked_before) const;
+                   const Array<std::uint32_t, kMaxPlaceholders + 1>& marked_before) const;
   static void mark_token(CodeWriter& w, const BakedPlacement& at, const TokenInfo& info, Pos pos);
-  const Arg& find_arg(std::initializer_list<Arg> args, std::string_view name) const;
+  const Arg& find_arg(std::initializer_list<Arg> args, StrView name) const;
 
-  std::string source_;
-  std::string text_;
+  Str source_;
+  Str text_;
   Vec<Piece> pieces_;  ///< One more than there are placeholders.
-  Vec<std::string> holes_;
+  Vec<Str> holes_;
   Vec<bool> last_use_;  ///< Per placeholder, whether no later one has its name.
   /// Per placeholder, where its argument is when they are listed in the order their names first
   /// appear, as most callers list them: looked at before the others are searched.
@@ -99,7 +97,7 @@ struct TemplateLiteral {
   constexpr TemplateLiteral(const char (&s)[N]) {  // NOLINT: from the literal
     for (std::size_t i = 0; i < N; ++i) chars[i] = s[i];
   }
-  constexpr std::string_view view() const { return {chars, N - 1}; }
+  constexpr StrView view() const { return {chars, N - 1}; }
 };
 
 /// `"impl $Name {}"_rust`: the template of a literal, prepared on first use and
@@ -119,13 +117,13 @@ TokenStream quoted(const Template& tmpl, std::initializer_list<Arg> args = {}, P
 
 /// The same for template text prepared on each call: for text made at run time;
 /// a literal should be a `_rust` template, which is prepared once.
-void quote(TokenStream& out, std::string_view tmpl, std::initializer_list<Arg> args = {}, Pos pos = kCallSite);
-TokenStream quoted(std::string_view tmpl, std::initializer_list<Arg> args = {}, Pos pos = kCallSite);
+void quote(TokenStream& out, StrView tmpl, std::initializer_list<Arg> args = {}, Pos pos = kCallSite);
+TokenStream quoted(StrView tmpl, std::initializer_list<Arg> args = {}, Pos pos = kCallSite);
 
 /// Joins parts with `sep` between them (no trailing separator).
-TokenStream join(std::initializer_list<TokenView> parts, std::string_view sep);
+TokenStream join(std::initializer_list<TokenView> parts, StrView sep);
 template <class Container>
-TokenStream join_all(const Container& parts, std::string_view sep) {
+TokenStream join_all(const Container& parts, StrView sep) {
   TokenStream out;
   bool first = true;
   for (const auto& p : parts) {
@@ -137,7 +135,7 @@ TokenStream join_all(const Container& parts, std::string_view sep) {
 }
 
 /// Single-token streams, handy as placeholder values.
-TokenStream ident_tokens(std::string_view name, Pos pos = kCallSite);
+TokenStream ident_tokens(StrView name, Pos pos = kCallSite);
 TokenStream usize_literal(std::uint64_t value);
 
 }  // namespace qv

@@ -2,29 +2,29 @@
 #pragma once
 
 #include <new>
-#include <string>
 #include <utility>
 
+#include "syntax/str.h"
 #include "syntax/token.h"
 
 namespace qv {
 
 /// A user-facing error. Generators report one position (start == end).
 struct Error {
-  std::string message;
+  Str message;
   Pos start = kCallSite;
   Pos end = kCallSite;
 
-  static Error at(std::string message, Pos pos) { return {std::move(message), pos, pos}; }
+  static Error at(Str message, Pos pos) { return {std::move(message), pos, pos}; }
 };
 
 /// Stops a macro call on a broken internal invariant; caught at the engine's
 /// entry functions and turned into a distinct result kind, never user input.
 struct InternalStop {
-  std::string message;
+  Str message;
 };
 
-[[noreturn]] void internal_stop(std::string message);
+[[noreturn]] void internal_stop(Str message);
 
 /// Either a value or the Error that prevented it. Written out rather than a
 /// std::variant, whose machinery every Result<T> would instantiate again.

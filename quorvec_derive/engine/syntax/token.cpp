@@ -3,15 +3,15 @@
 
 #include <cstring>
 #include <new>
-#include <string>
 
 #include "syntax/code_writer.h"
 #include "syntax/parser.h"
 #include "syntax/result.h"
+#include "syntax/str.h"
 
 namespace qv {
 
-void internal_stop(std::string message) { throw InternalStop{std::move(message)}; }
+void internal_stop(Str message) { throw InternalStop{std::move(message)}; }
 
 // ---- spacing -----------------------------------------------------------------
 
@@ -20,7 +20,7 @@ std::uint8_t TokenClass::word_bits(const Token& t) {
   std::uint8_t& bits = t.word;
   bits = kClassified;
   if (t.kind == TokenKind::Ident && !t.raw && is_keyword(t.text)) {
-    const std::string_view w = t.text;
+    const StrView w = t.text;
     bits |= kKeyword;
     if (w == "self" || w == "Self" || w == "super" || w == "crate") bits |= kPathKeyword;
     if (w == "fn" || w == "pub" || w == "_") bits |= kHugsGroups;
@@ -155,7 +155,7 @@ bool Spacer::looks_better_spaced(const TokenClass& a, const TokenClass& b) const
   return true;
 }
 
-void append_token_text(std::string& out, const Token& t) {
+void append_token_text(Str& out, const Token& t) {
   switch (t.kind) {
     case TokenKind::Ident:
       if (t.raw) out += "r#";
@@ -263,7 +263,7 @@ void TokenStream::to_text() {
   CodeWriter(*this).tokens(TokenView{old.tokens.data(), old.tokens.size()});
 }
 
-TokenText TokenStream::keep(std::string_view s) {
+TokenText TokenStream::keep(StrView s) {
   if (s.empty()) return {};
   stream_parts::TextStore& store = tok().store;
   if (s.size() > store.left) {
@@ -337,7 +337,7 @@ void TokenStream::append(TokenStream&& s) {
   }
 }
 
-void TokenStream::ident(std::string_view name, Pos pos, bool raw) {
+void TokenStream::ident(StrView name, Pos pos, bool raw) {
   Token t;
   t.kind = TokenKind::Ident;
   t.raw = raw;
@@ -346,7 +346,7 @@ void TokenStream::ident(std::string_view name, Pos pos, bool raw) {
   append(t);
 }
 
-void TokenStream::punct(std::string_view chars, Pos pos) {
+void TokenStream::punct(StrView chars, Pos pos) {
   for (std::size_t i = 0; i < chars.size(); ++i) {
     Token t;
     t.kind = TokenKind::Punct;
@@ -357,7 +357,7 @@ void TokenStream::punct(std::string_view chars, Pos pos) {
   }
 }
 
-void TokenStream::literal(std::string_view source_text, Pos pos) {
+void TokenStream::literal(StrView source_text, Pos pos) {
   Token t;
   t.kind = TokenKind::Literal;
   t.pos = pos;
@@ -365,14 +365,14 @@ void TokenStream::literal(std::string_view source_text, Pos pos) {
   append(t);
 }
 
-void TokenStream::string_literal(std::string_view value, Pos pos) { literal(quote_string(value), pos); }
+void TokenStream::string_literal(StrView value, Pos pos) { literal(quote_string(value), pos); }
 
 void TokenStream::unsuffixed_int(std::uint64_t value, Pos pos) {
   char text[20];
   literal({text, write_decimal(value, text)}, pos);
 }
 
-void TokenStream::suffixed_int(std::uint64_t value, std::string_view suffix, Pos pos) {
+void TokenStream::suffixed_int(std::uint64_t value, StrView suffix, Pos pos) {
   // Written into a buffer of the literal's own: a string per part and their concatenation cost more.
   char text[48];
   if (suffix.size() > sizeof text - 20) internal_stop("suffixed_int: the suffix is too long");
@@ -444,7 +444,7 @@ Code TokenStream::take_code() {
   return out;
 }
 
-void TokenStream::note_error(std::string message, Pos pos) {
+void TokenStream::note_error(Str message, Pos pos) {
   to_text();
   txt().code.errors.emplace_back(std::move(message), pos);
 }
@@ -498,7 +498,7 @@ void CodeWriter::second_starts(const TokenClass& c, std::uint32_t at) {
   t_.w.second_begin = at;
 }
 
-std::uint32_t CodeWriter::plain(const TokenClass& c, std::string_view text) {
+std::uint32_t CodeWriter::plain(const TokenClass& c, StrView text) {
   std::uint32_t at = space_for(c);
   t_.code.text += text;
   noted(c, at, size());
@@ -648,7 +648,7 @@ void CodeWriter::splice(TokenStream& other, bool take_buffers) {
     if (o.w.has_second) {
       const bool space = t_.w.spacer.space_between(o.w.first, o.w.second);
       if (o.w.second_begin - first_end != (space ? 1u : 0u)) {  // else the text goes in as it is
-        t_.code.text.append(c.text, 0, first_end);
+        t_.code.text.append(c.text.substr(0, first_end));
         if (space) t_.code.text += ' ';
         shift = static_cast<std::int64_t>(size()) - (static_cast<std::int64_t>(base) + o.w.second_begin);
         used = o.w.second_begin;
@@ -682,16 +682,16 @@ void CodeWriter::splice(TokenStream& other, bool take_buffers) {
   t_.w.last = o.w.last;
 }
 
-void CodeWriter::items_end(const BakedPlacement& p, std::span<const std::uint32_t> item_ends) {
+void CodeWriter::items_end(const BakedPlacement& p, Span<std::uint32_t> item_ends) {
   for (std::uint32_t e : item_ends) t_.code.item_ends.push_back(p.at(e - 1) + 1);
 }
 
-BakedPlacement CodeWriter::baked(const BakedText& b, std::string_view text) {
+BakedPlacement CodeWriter::baked(const BakedText& b, StrView text) {
   t_.w.depth += b.group_depth;
   BakedPlacement p;
   p.start = space_for(b.first);
   p.first_len = b.first_len;
-  std::string& out = t_.code.text;
+  Str& out = t_.code.text;
   noted(b.first, p.start, p.start + b.first_len);
   if (!b.has_second) {  // the state noted is the one after the text
     out.append(text.data(), b.first_len);
@@ -809,8 +809,8 @@ std::size_t write_decimal(std::uint64_t value, char* out) {
   return n;
 }
 
-std::string quote_string(std::string_view value) {
-  std::string out;
+Str quote_string(StrView value) {
+  Str out;
   out.reserve(value.size() + 2);
   out += '"';
   std::size_t plain = 0;  // start of the run of characters that stand for themselves

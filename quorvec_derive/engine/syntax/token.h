@@ -4,11 +4,10 @@
 #include <compare>
 #include <cstdint>
 #include <cstring>
-#include <string>
-#include <string_view>
 #include <utility>
 
 #include "syntax/box.h"
+#include "syntax/str.h"
 #include "syntax/vec.h"
 
 namespace qv {
@@ -20,25 +19,24 @@ inline constexpr Pos kCallSite = 0;
 enum class TokenKind : std::uint8_t { Ident, Punct, Literal, Open, Close };
 enum class Delim : std::uint8_t { Paren, Brace, Bracket, None };
 
-/// Whether two texts are equal. The engine builds at -Og, where string_view's own == is a chain
-/// of calls, and texts are compared on every identifier the parser and the quasi-quoter look at:
-/// inlined even there, so that the usual answer, a length mismatch, costs no call.
-[[gnu::always_inline]] constexpr bool same_text(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && (a.empty() || __builtin_memcmp(a.data(), b.data(), a.size()) == 0);
-}
+/// Whether two texts are equal: StrView's ==, which stays inline even at -Og.
+[[gnu::always_inline]] constexpr bool same_text(StrView a, StrView b) { return a == b; }
 
 /// Text of an identifier or literal: a view into storage of the stream that holds the token.
-/// Reads like a std::string_view (it converts to one); twelve bytes, so that a Token takes 24.
+/// Reads like a StrView (it converts to one, and to Str); twelve bytes, so that a Token takes 24.
 class TokenText {
  public:
   constexpr TokenText() = default;
-  constexpr TokenText(std::string_view s) : data_(s.data()), size_(static_cast<std::uint32_t>(s.size())) {}  // NOLINT
-  constexpr TokenText(const char* s) : TokenText(std::string_view(s)) {}  // NOLINT: as string_view does
+  constexpr TokenText(StrView s) : data_(s.data()), size_(static_cast<std::uint32_t>(s.size())) {}  // NOLINT
+  constexpr TokenText(const char* s) : TokenText(StrView(s)) {}  // NOLINT: as StrView does
   constexpr TokenText(const char* p, std::size_t n) : data_(p), size_(static_cast<std::uint32_t>(n)) {}
 
-  constexpr operator std::string_view() const { return {data_, size_}; }  // NOLINT: reads like one
-  operator std::string() const { return std::string(data_, size_); }      // NOLINT: reads like std::string
-  constexpr std::string_view view() const { return {data_, size_}; }
+  /// Converts to the standard library's strings, for the engine's callers.
+  template <str_detail::StdText S>
+  constexpr operator S() const {  // NOLINT: reads like one
+    return S(data_, size_);
+  }
+  constexpr StrView view() const { return {data_, size_}; }
 
   constexpr const char* data() const { return data_; }
   constexpr std::size_t size() const { return size_; }
@@ -49,25 +47,25 @@ class TokenText {
   constexpr char operator[](std::size_t i) const { return data_[i]; }
   constexpr char front() const { return data_[0]; }
   constexpr char back() const { return data_[size_ - 1]; }
-  constexpr std::string_view substr(std::size_t pos, std::size_t n = std::string_view::npos) const {
+  constexpr StrView substr(std::size_t pos, std::size_t n = StrView::npos) const {
     return view().substr(pos, n);
   }
-  constexpr std::size_t find(std::string_view s, std::size_t pos = 0) const { return view().find(s, pos); }
+  constexpr std::size_t find(StrView s, std::size_t pos = 0) const { return view().find(s, pos); }
   constexpr std::size_t find(char c, std::size_t pos = 0) const { return view().find(c, pos); }
-  constexpr std::size_t rfind(std::string_view s, std::size_t pos = std::string_view::npos) const {
+  constexpr std::size_t rfind(StrView s, std::size_t pos = StrView::npos) const {
     return view().rfind(s, pos);
   }
-  constexpr bool starts_with(std::string_view s) const { return view().starts_with(s); }
-  constexpr int compare(std::string_view s) const { return view().compare(s); }
+  constexpr bool starts_with(StrView s) const { return view().starts_with(s); }
+  constexpr int compare(StrView s) const { return view().compare(s); }
 
-  friend constexpr bool operator==(TokenText a, std::string_view b) { return same_text(a.view(), b); }
-  friend constexpr auto operator<=>(TokenText a, std::string_view b) { return a.view() <=> b; }
-  friend std::string operator+(std::string a, TokenText b) { return a.append(b.data_, b.size_); }
-  friend std::string operator+(TokenText a, std::string_view b) { return std::string(a).append(b); }
-  friend std::string operator+(const char* a, TokenText b) { return std::string(a).append(b.data_, b.size_); }
-  /// Writes the text to any stream that takes a string_view.
+  friend constexpr bool operator==(TokenText a, StrView b) { return same_text(a.view(), b); }
+  friend constexpr auto operator<=>(TokenText a, StrView b) { return a.view() <=> b; }
+  friend Str operator+(Str a, TokenText b) { return std::move(a.append(b.data_, b.size_)); }
+  friend Str operator+(TokenText a, StrView b) { return std::move(Str(a).append(b)); }
+  friend Str operator+(const char* a, TokenText b) { return std::move(Str(a).append(b.data_, b.size_)); }
+  /// Writes the text to any stream that takes a StrView.
   template <class Stream>
-  friend auto operator<<(Stream& out, TokenText t) -> decltype(out << std::string_view()) {
+  friend auto operator<<(Stream& out, TokenText t) -> decltype(out << StrView()) {
     return out << t.view();
   }
 
@@ -93,7 +91,7 @@ struct Token {
   /// Ident: TokenClass word bits, kept once spacing has asked (kClassified set); a cache of the text.
   mutable std::uint8_t word = 0;
 
-  bool is_ident(std::string_view name) const {
+  bool is_ident(StrView name) const {
     return kind == TokenKind::Ident && !raw && same_text(text.view(), name);
   }
   bool is_punct(char c) const { return kind == TokenKind::Punct && punct == c; }
@@ -211,10 +209,10 @@ static_assert(sizeof(Mark) == 20, "marks are kept for every positioned token of 
 /// Generated code as source text: what rustc lexes and what quorvec-expand prints,
 /// with marks for the tokens whose positions the text cannot carry.
 struct Code {
-  std::string text;
+  Str text;
   Vec<Mark> marks;
   /// The messages and positions of the `::core::compile_error!` invocations written into the code.
-  Vec<std::pair<std::string, Pos>> errors;
+  Vec<std::pair<Str, Pos>> errors;
   /// Where each top-level item ends (just past its `;` or closing brace), in order.
   Vec<std::uint32_t> item_ends;
 };
@@ -330,13 +328,13 @@ class TokenStream {
   /// Appends s, taking over its text where that saves copying a large one.
   void append(TokenStream&& s);
 
-  void ident(std::string_view name, Pos pos = kCallSite, bool raw = false);
+  void ident(StrView name, Pos pos = kCallSite, bool raw = false);
   /// Appends a run of punctuation such as `::` or `->`: all but the last joint.
-  void punct(std::string_view chars, Pos pos = kCallSite);
-  void literal(std::string_view source_text, Pos pos = kCallSite);
-  void string_literal(std::string_view value, Pos pos = kCallSite);
+  void punct(StrView chars, Pos pos = kCallSite);
+  void literal(StrView source_text, Pos pos = kCallSite);
+  void string_literal(StrView value, Pos pos = kCallSite);
   void unsuffixed_int(std::uint64_t value, Pos pos = kCallSite);
-  void suffixed_int(std::uint64_t value, std::string_view suffix, Pos pos = kCallSite);
+  void suffixed_int(std::uint64_t value, StrView suffix, Pos pos = kCallSite);
 
   /// Opens a group; returns the handle that close_group takes.
   std::size_t open_group(Delim d, Pos pos = kCallSite);
@@ -361,9 +359,9 @@ class TokenStream {
   /// Moves the source text out, leaving the stream empty.
   Code take_code();
   /// Records an error invocation written at the end of the stream (for compile_error).
-  void note_error(std::string message, Pos pos);
+  void note_error(Str message, Pos pos);
   /// Stores s in this token stream's own storage; the stored copy lives as long as the stream.
-  TokenText keep_text(std::string_view s) { return keep(s); }
+  TokenText keep_text(StrView s) { return keep(s); }
 
  private:
   friend class CodeWriter;
@@ -375,7 +373,7 @@ class TokenStream {
   void to_tokens();
   void to_text();
   /// Stores s in this stream's storage and returns the stored copy.
-  TokenText keep(std::string_view s);
+  TokenText keep(StrView s);
   /// Appends t, its text copied into this stream.
   void push(const Token& t);
 
@@ -411,7 +409,7 @@ TokenStream copy_without(TokenView v, const Vec<std::pair<std::size_t, std::size
 bool same_tokens(TokenView a, TokenView b);
 
 /// Escapes text as the body of a Rust string literal (quotes included).
-std::string quote_string(std::string_view value);
+Str quote_string(StrView value);
 
 /// Writes value in decimal to out, which has room for 20 digits; returns how many it wrote.
 std::size_t write_decimal(std::uint64_t value, char* out);

@@ -237,4 +237,43 @@ class Vec {
   std::size_t cap_ = 0;
 };
 
+/// A run of T that the caller keeps alive, read-only: what std::span<const T> is to the engine.
+template <class T>
+class Span {
+ public:
+  constexpr Span() = default;
+  constexpr Span(const T* data, std::size_t size) : data_(data), size_(size) {}
+  constexpr Span(const Vec<T>& v) : data_(v.data()), size_(v.size()) {}  // NOLINT: as std::span
+
+  constexpr const T* data() const { return data_; }
+  constexpr std::size_t size() const { return size_; }
+  constexpr bool empty() const { return size_ == 0; }
+  constexpr const T* begin() const { return data_; }
+  constexpr const T* end() const { return data_ + size_; }
+  constexpr const T& operator[](std::size_t i) const { return data_[i]; }
+  constexpr const T& front() const { return data_[0]; }
+  constexpr const T& back() const { return data_[size_ - 1]; }
+  constexpr Span subspan(std::size_t offset, std::size_t count) const { return {data_ + offset, count}; }
+
+ private:
+  const T* data_ = nullptr;
+  std::size_t size_ = 0;
+};
+
+/// N elements of T in place, as std::array.
+template <class T, std::size_t N>
+struct Array {
+  T items[N];
+
+  constexpr T& operator[](std::size_t i) { return items[i]; }
+  constexpr const T& operator[](std::size_t i) const { return items[i]; }
+  constexpr T* data() { return items; }
+  constexpr const T* data() const { return items; }
+  static constexpr std::size_t size() { return N; }
+  constexpr T* begin() { return items; }
+  constexpr T* end() { return items + N; }
+  constexpr const T* begin() const { return items; }
+  constexpr const T* end() const { return items + N; }
+};
+
 }  // namespace qv
