@@ -39,7 +39,7 @@ bool is_one_token(std::string_view text, qv::TokenKind kind, bool raw) {
   const std::string source = raw ? "r#" + std::string(text) : std::string(text);
   qv::LexResult r = qv::lex(source, nullptr);
   return r.ok && r.tokens.size() == 1 && r.tokens[0].kind == kind && r.tokens[0].raw == raw &&
-         r.tokens[0].text == text;
+         r.tokens[0].text == qv::StrView(text);
 }
 
 /// One literal token. Its text may keep a CRLF that a line continuation skips (rustc turns CR CR

@@ -201,9 +201,11 @@ class Str {
   char& back() { return data_[size_ - 1]; }
 
   Str& append(StrView s) {
-    if (cap_ - size_ < s.size()) return append_grown(s);
-    if (s.size() != 0) std::memcpy(data_ + size_, s.data(), s.size());
-    return data_ != nullptr ? terminate_at(size_ + s.size()) : *this;
+    const std::size_t n = s.size();
+    if (n == 0) return *this;
+    if (data_ == nullptr || cap_ - size_ < n) return append_grown(s);
+    std::memcpy(data_ + size_, s.data(), n);
+    return terminate_at(size_ + n);
   }
   Str& append(const char* s, std::size_t n) { return append(StrView(s, n)); }
   Str& append(std::size_t n, char c);
@@ -281,6 +283,12 @@ template <str_detail::StdText S, str_detail::TextLike T>
 S operator+(S a, const T& b) {
   a.append(b.data(), b.size());
   return a;
+}
+
+/// The engine's text with a standard string appended, for the engine's callers.
+template <str_detail::StdText S>
+Str operator+(Str a, const S& b) {
+  return std::move(a.append(StrView(b.data(), b.size())));
 }
 
 /// Decimal digits of `value`, as std::to_string writes them.
