@@ -58,16 +58,15 @@ for level in -O0 -Og -O1 -Os -Oz -O2; do
     printf '| `%s` | %s |\n' "$level" "$(cost "$scratch/unity.cpp" "$level")"
 done
 
-# The sources in $1 units as build.rs plans them: largest file first into the smallest unit
-# (the first of equals), each unit in path order. Prints one line of sources per unit.
+# The sources in $1 units as build.rs plans them, read from what the build script reports in a
+# fresh build with cargo's -j at $1 (the planner takes one unit per jobserver token). Prints one
+# line of sources per unit.
 plan_units() {
-    local count="$1" i
-    for i in "${!sources[@]}"; do printf '%s %s %s\n' "$(wc -c <"$engine/${sources[$i]}")" "$i" "${sources[$i]}"; done |
-        sort -k1,1nr -k2,2n |
-        awk -v n="$count" '
-            { best = 0; for (u = 1; u < n; u++) if (size[u] < size[best]) best = u
-              size[best] += $1; unit[$2] = best; name[$2] = $3; if ($2 > last) last = $2 }
-            END { for (u = 0; u < n; u++) { line = ""; for (i = 0; i <= last; i++) if (unit[i] == u && (i in name)) line = line " " name[i]; print substr(line, 2) } }'
+    local count="$1" target="$scratch/plan-target"
+    rm -rf "$target"
+    CARGO_TARGET_DIR="$target" "$repo/scripts/cargo-offline.sh" build -vv -p quorvec_derive -j"$count" \
+            --manifest-path "$repo/Cargo.toml" 2>&1 |
+        sed -n 's/.*engine: .*; units: //p' | head -n 1 | tr '|' '\n' | sed 's/^ *//; s/ *$//'
 }
 
 printf '\n| Units, `-Og`, as build.rs splits the sources | total | largest unit | %s each |\n|---:|---:|---:|---|\n' "$unit"
