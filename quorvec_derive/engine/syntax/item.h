@@ -156,11 +156,14 @@ struct Item {
   Vec<std::uint32_t> type_lists;    ///< Type indices of tuples, bounds and parameter lists.
   Vec<Range> all_attrs;   ///< Every attribute range as parsed, for printing after removals.
 
-  Item() = default;
+  // Made once (item.cpp) rather than inline in every unit that moves an item: with a dozen
+  // arenas they are large.
+  Item();
   Item(const Item&) = delete;
   Item& operator=(const Item&) = delete;
-  Item(Item&&) = default;
-  Item& operator=(Item&&) = default;
+  Item(Item&&) noexcept;
+  Item& operator=(Item&&) noexcept;
+  ~Item();
 
   TokenView view(Range r) const { return tokens.view().sub(r.begin, r.end); }
   const Token& token(std::uint32_t i) const { return tokens[i]; }

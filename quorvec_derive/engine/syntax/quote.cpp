@@ -67,6 +67,8 @@ Mark::Kind mark_kind(TokenKind k) {
 
 }  // namespace
 
+Template::~Template() = default;
+
 Template::Template(StrView text, Pos pos) : source_(text), pos_(pos) {
   LexResult lexed = lex(text, nullptr, kCallSite);
   if (!lexed.ok) internal_stop("quote: template does not lex: " + lexed.error.message);

@@ -36,6 +36,7 @@ class Template {
   /// Prepares the template; its own tokens will carry `pos`. A template that does not lex is an internal stop.
   explicit Template(StrView text, Pos pos = kCallSite);
   Template(const Template&) = delete;
+  ~Template();
   Template& operator=(const Template&) = delete;
 
   /// Appends the template to out with each `$name` replaced by its argument.

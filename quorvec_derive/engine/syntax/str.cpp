@@ -7,6 +7,8 @@
 
 namespace qv {
 
+Str::Str(StrView s) { append(s); }
+
 char* Str::regrow(std::size_t extra) {
   if (extra > SIZE_MAX / 2 - size_) throw std::bad_alloc();
   const std::size_t needed = size_ + extra;

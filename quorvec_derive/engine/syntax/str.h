@@ -150,16 +150,15 @@ class Str {
   static constexpr std::size_t npos = StrView::npos;
 
   Str() = default;
+  Str(StrView s);                          // NOLINT: any text converts, as std::string's callers expect
   Str(const char* s) : Str(StrView(s)) {}  // NOLINT: as std::string
   Str(const char* s, std::size_t n) : Str(StrView(s, n)) {}
   Str(std::size_t n, char c) { append(n, c); }
   /// From any text: a StrView, or the standard library's strings that the engine's callers pass.
   template <str_detail::TextLike S>
-    requires(!std::is_same_v<S, Str>)
-  Str(const S& s) {  // NOLINT: any text converts, as std::string's callers expect
-    append(StrView(s.data(), s.size()));
-  }
-  Str(const Str& o) { append(o.view()); }
+    requires(!std::is_same_v<S, Str> && !std::is_same_v<S, StrView>)
+  Str(const S& s) : Str(StrView(s.data(), s.size())) {}  // NOLINT: as above
+  Str(const Str& o) : Str(o.view()) {}
   Str(Str&& o) noexcept
       : data_(std::exchange(o.data_, nullptr)), size_(std::exchange(o.size_, 0)), cap_(std::exchange(o.cap_, 0)) {}
   Str& operator=(const Str& o) {

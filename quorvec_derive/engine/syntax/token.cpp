@@ -179,6 +179,9 @@ void append_token_text(Str& out, const Token& t) {
 // ---- the stream ----------------------------------------------------------------
 
 // Delegating, so that a copy stopped by an exception is destroyed as a whole stream.
+TokenStream::TokenStream(TokenView v) : TokenStream() { append(v); }
+TokenStream::TokenStream(AsText) : txt_(), is_text_(true) {}
+
 TokenStream::TokenStream(const TokenStream& other) : TokenStream() {
   if (other.is_code()) {
     become_text();

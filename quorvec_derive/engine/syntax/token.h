@@ -306,7 +306,7 @@ class TokenStream {
   TokenStream() : tok_() {}
   /// An empty text stream: what a template's output starts as, without first being an empty token stream.
   static TokenStream for_code() { return TokenStream(AsText{}); }
-  explicit TokenStream(TokenView v) : TokenStream() { append(v); }
+  explicit TokenStream(TokenView v);
   TokenStream(const TokenStream& other);
   TokenStream& operator=(const TokenStream& other);
   TokenStream(TokenStream&& other) noexcept;
@@ -367,7 +367,7 @@ class TokenStream {
   friend class CodeWriter;
 
   struct AsText {};
-  explicit TokenStream(AsText) : txt_(), is_text_(true) {}
+  explicit TokenStream(AsText);
 
   const Vec<Token>& records() const;
   void to_tokens();
