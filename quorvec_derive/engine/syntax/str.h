@@ -154,7 +154,7 @@ class Str {
   Str(const char* s) : Str(StrView(s)) {}  // NOLINT: as std::string
   Str(const char* s, std::size_t n) : Str(StrView(s, n)) {}
   Str(std::size_t n, char c) { append(n, c); }
-  /// From any text: a StrView, or the standard library's strings that the engine's callers pass.
+  /// From any other text: a TokenText, or the standard library's strings that the engine's callers pass.
   template <str_detail::TextLike S>
     requires(!std::is_same_v<S, Str> && !std::is_same_v<S, StrView>)
   Str(const S& s) : Str(StrView(s.data(), s.size())) {}  // NOLINT: as above
