@@ -57,7 +57,7 @@ ExpandOutcome expand_source(std::string_view text, std::string_view file_label, 
       splicer.replace(r.begin, r.end, e.text);
     } else {
       ranges.push_back(r);
-      expanded.push_back(std::move(e.text));
+      expanded.emplace_back(e.text);
     }
   }
   if (format != nullptr) {

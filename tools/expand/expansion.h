@@ -2,17 +2,17 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
 
 #include "diagnostics.h"
 #include "items.h"
+#include "syntax/str.h"
 #include "syntax/token.h"
 
 namespace qv::expand {
 
 /// What one item expanded to.
 struct ItemExpansion {
-  std::string text;        ///< The printed output, an item per line block, without a final newline.
+  Str text;                ///< The printed output, an item per line block, without a final newline.
   std::size_t calls = 0;   ///< Macro calls made, one per derive entry and attribute use.
 };
 

@@ -74,14 +74,20 @@ Str operator+(StrView a, const Str& b) { return std::move(Str(a).append(b.view()
 Str operator+(const char* a, const Str& b) { return std::move(Str(a).append(b.view())); }
 Str operator+(char a, const Str& b) { return std::move(Str(1, a).append(b.view())); }
 
-Str decimal(unsigned long long value) {
-  char digits[20];
-  std::size_t at = sizeof digits;
+std::size_t write_decimal(std::uint64_t value, char* out) {
+  char reversed[20];
+  std::size_t n = 0;
   do {
-    digits[--at] = static_cast<char>('0' + value % 10);
+    reversed[n++] = static_cast<char>('0' + value % 10);
     value /= 10;
   } while (value != 0);
-  return Str(digits + at, sizeof digits - at);
+  for (std::size_t i = 0; i < n; ++i) out[i] = reversed[n - 1 - i];
+  return n;
+}
+
+Str decimal(std::uint64_t value) {
+  char digits[20];
+  return Str(digits, write_decimal(value, digits));
 }
 
 }  // namespace qv

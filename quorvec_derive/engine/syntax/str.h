@@ -5,6 +5,7 @@
 
 #include <compare>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <type_traits>
 #include <utility>
@@ -290,8 +291,10 @@ Str operator+(Str a, const S& b) {
   return std::move(a.append(StrView(b.data(), b.size())));
 }
 
+/// Writes value in decimal to out, which has room for 20 digits; returns how many it wrote.
+std::size_t write_decimal(std::uint64_t value, char* out);
 /// Decimal digits of `value`, as std::to_string writes them.
-Str decimal(unsigned long long value);
+Str decimal(std::uint64_t value);
 
 /// Writes text to any output stream, for the engine's callers (their tests and messages): found by
 /// argument-dependent lookup, and costing nothing where no stream is used.

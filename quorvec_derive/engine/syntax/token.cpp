@@ -801,17 +801,6 @@ const char* escape_of(char c) {
 
 }  // namespace
 
-std::size_t write_decimal(std::uint64_t value, char* out) {
-  char reversed[20];
-  std::size_t n = 0;
-  do {
-    reversed[n++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  for (std::size_t i = 0; i < n; ++i) out[i] = reversed[n - 1 - i];
-  return n;
-}
-
 Str quote_string(StrView value) {
   Str out;
   out.reserve(value.size() + 2);

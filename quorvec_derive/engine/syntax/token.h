@@ -411,9 +411,6 @@ bool same_tokens(TokenView a, TokenView b);
 /// Escapes text as the body of a Rust string literal (quotes included).
 Str quote_string(StrView value);
 
-/// Writes value in decimal to out, which has room for 20 digits; returns how many it wrote.
-std::size_t write_decimal(std::uint64_t value, char* out);
-
 /// The tokens of generated code: its text lexed, with the positions its marks give.
 /// Stops when the text does not lex, which the writer never produces.
 TokenStream tokens_of_code(const Code& code);
