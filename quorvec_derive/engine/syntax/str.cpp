@@ -1,4 +1,4 @@
-// Str's storage and concatenation, out of line so that each caller stays a call.
+// Str's storage, concatenation and decimal digits, out of line so that each caller stays a call.
 #include "syntax/str.h"
 
 #include <cstdint>
