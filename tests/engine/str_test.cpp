@@ -12,6 +12,8 @@ namespace {
 TEST(Str, GrowsKeepingItsTextAndItsNul) {
   Str s;
   EXPECT_EQ(s.size(), 0u);
+  s.resize(0);  // nothing allocated yet
+  s.clear();
   EXPECT_STREQ(s.c_str(), "");
   std::string expected;
   for (int i = 0; i < 200; ++i) {

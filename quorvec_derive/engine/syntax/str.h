@@ -231,8 +231,8 @@ class Str {
     if (n > cap_) grow_for(n - size_);
   }
   void resize(std::size_t n, char c = '\0') {
-    if (n <= size_) terminate_at(n);
-    else append(n - size_, c);
+    if (n > size_) append(n - size_, c);
+    else if (data_ != nullptr) terminate_at(n);  // a text never grown has no block to end
   }
   void clear() {
     if (data_ != nullptr) terminate_at(0);
