@@ -323,10 +323,12 @@ void companion_enum(TokenStream& out, TokenView name, TokenView ule_name, const 
 }
 
 /// Accepts exactly the bytes of the discriminant range.
-void enum_validator(TokenStream& out, TokenView ule_name, TokenView min, TokenView max) {
+void enum_validator(TokenStream& out, TokenView ule_name, TokenView min, TokenView max, bool one_value) {
+  TokenStream allow = one_value ? quoted("#[allow(clippy::double_comparisons)]"_rust) : TokenStream();
   quote(out,
         "unsafe impl quorvec::ule::ULE for $UleName {"
         "  #[inline]"
+        "  $Allow"
         "  fn validate_bytes(bytes: &[u8]) -> Result<(), quorvec::ule::UleError> {"
         "    for byte in bytes {"
         "      if *byte < $Min || *byte > $Max {"
@@ -336,7 +338,7 @@ void enum_validator(TokenStream& out, TokenView ule_name, TokenView min, TokenVi
         "    Ok(())"
         "  }"
         "}"_rust,
-        {{"UleName", ule_name}, {"Min", min}, {"Max", max}});
+        {{"UleName", ule_name}, {"Allow", allow}, {"Min", min}, {"Max", max}});
 }
 
 /// The enum as its discriminant byte, and back through `new_from_u8`: code in the
@@ -360,13 +362,14 @@ void enum_as_ule(TokenStream& out, TokenView name, TokenView ule_name) {
 }
 
 /// `new_from_u8` on the enum: the validator's range, so its transmute only meets discriminants.
-void new_from_u8(TokenStream& out, TokenView name, TokenView min, TokenView max) {
+void new_from_u8(TokenStream& out, TokenView name, TokenView min, TokenView max, bool one_value) {
   // The two comparisons would trip clippy's `manual_range_contains` in the user's crate.
+  TokenStream also_allow = one_value ? quoted(", clippy::double_comparisons"_rust) : TokenStream();
   quote(out,
         "impl $Name {"
         "  #[doc = r\" Attempt to construct the value from its corresponding integer,\"]"
         "  #[doc = r\" returning `None` if not possible\"]"
-        "  #[allow(clippy::manual_range_contains)]"
+        "  #[allow(clippy::manual_range_contains $AlsoAllow)]"
         "  pub(crate) fn new_from_u8(value: u8) -> Option<Self> {"
         "    if value >= $Min && value <= $Max {"
         "      unsafe { Some(::core::mem::transmute(value)) }"
@@ -375,7 +378,7 @@ void new_from_u8(TokenStream& out, TokenView name, TokenView min, TokenView max)
         "    }"
         "  }"
         "}"_rust,
-        {{"Name", name}, {"Min", min}, {"Max", max}});
+        {{"Name", name}, {"AlsoAllow", also_allow}, {"Min", min}, {"Max", max}});
 }
 
 }  // namespace
@@ -399,11 +402,14 @@ void make_ule_enum_impl(TokenStream& out, TokenView name, TokenView ule_name, co
   }
   TokenStream min = u8_literal(range->min);
   TokenStream max = u8_literal(range->max);
+  // With one variant both range checks compare with the same byte, which trips clippy's
+  // `double_comparisons` in the user's crate.
+  const bool one_value = range->min == range->max;
 
   companion_enum(out, name, ule_name, item, attrs);
-  enum_validator(out, ule_name, min, max);
+  enum_validator(out, ule_name, min, max, one_value);
   enum_as_ule(out, name, ule_name);
-  new_from_u8(out, name, min, max);
+  new_from_u8(out, name, min, max, one_value);
 }
 
 }  // namespace qv

@@ -165,12 +165,15 @@ TEST(MakeUleStruct, HashAndDebugImplementations) {
 
 // ---- enums -------------------------------------------------------------------------
 
-/// Everything make_ule adds after the enum `E`, without the optional impls.
+/// Everything make_ule adds after the enum `E`, without the optional impls. With one variant the
+/// range checks compare with the same byte twice, which clippy is told to allow.
 std::string expected_enum_output(const std::string& vis, const std::string& min, const std::string& max, bool ord) {
+  const bool one_value = min == max;
   return std::string("#[repr(transparent)] #[derive(Copy, Clone, PartialEq, Eq)] ") +
          (ord ? "#[derive(Ord, PartialOrd)] " : "") + "#[doc = \"[`ULE`](quorvec::ule::ULE) type for E\"] " + vis +
          " struct EULE(u8);"
-         " unsafe impl quorvec::ule::ULE for EULE { #[inline]"
+         " unsafe impl quorvec::ule::ULE for EULE { #[inline]" +
+         (one_value ? " #[allow(clippy::double_comparisons)]" : "") +
          "  fn validate_bytes(bytes: &[u8]) -> Result<(), quorvec::ule::UleError> {"
          "   for byte in bytes { if *byte < " + min + " || *byte > " + max + " {"
          "    return Err(quorvec::ule::UleError::parse::<Self>()) } } Ok(()) } }"
@@ -181,7 +184,7 @@ std::string expected_enum_output(const std::string& vis, const std::string& min,
          " impl E {"
          "  #[doc = r\" Attempt to construct the value from its corresponding integer,\"]"
          "  #[doc = r\" returning `None` if not possible\"]"
-         "  #[allow(clippy::manual_range_contains)]"
+         "  #[allow(clippy::manual_range_contains" + (one_value ? ", clippy::double_comparisons" : "") + ")]"
          "  pub(crate) fn new_from_u8(value: u8) -> Option<Self> {"
          "   if value >= " + min + " && value <= " + max + " { unsafe { Some(::core::mem::transmute(value)) } }"
          "   else { None } } }";

@@ -234,6 +234,22 @@ impl Bit {
     }
 }
 
+/// One variant: the companion's range is a single byte, which its checks compare with twice.
+#[make_ule(SingleULE)]
+#[derive(Copy, Clone, Debug, PartialEq, Eq, PartialOrd, Ord)]
+#[repr(u8)]
+pub enum Single {
+    /// The only value.
+    Only = 5,
+}
+
+impl Single {
+    /// The value of a byte, if it is 5.
+    pub fn from_byte(byte: u8) -> Option<Self> {
+        Self::new_from_u8(byte)
+    }
+}
+
 // ---- #[make_varule]: one unsized field of each kind, after a sized `id` ----
 
 /// A borrowed string.
