@@ -15,12 +15,28 @@
 
 namespace qv {
 
-TokenStream compile_error(const Error& error) {
-  TokenStream out = quoted("::core::compile_error!"_rust, {}, error.start);
+namespace {
+
+void write_compile_error(TokenStream& out, const Error& error) {
+  quote(out, "::core::compile_error!"_rust, {}, error.start);
   std::size_t body = out.open_group(Delim::Brace, error.end);
   out.string_literal(error.message, error.end);
   out.close_group(body);
+}
+
+}  // namespace
+
+TokenStream compile_error(const Error& error) {
+  TokenStream out = TokenStream::for_code();
+  write_compile_error(out, error);
   out.note_error(error.message, error.start);
+  return out;
+}
+
+TokenStream compile_error_unless(TokenView keep, const Error& error) {
+  TokenStream out = quoted("#[cfg(not($Keep))]"_rust, {{"Keep", keep}}, error.start);
+  write_compile_error(out, error);
+  // Not noted: whether it fires is up to the build's cfg, which quorvec-expand does not evaluate.
   return out;
 }
 

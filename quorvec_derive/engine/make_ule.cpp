@@ -210,6 +210,9 @@ constexpr StrView kDatalessMessage = "#[make_ule] can only be applied to enums w
 constexpr StrView kExplicitMessage = "#[make_ule] must be applied to enums with explicit discriminants";
 constexpr StrView kIntegerMessage = "#[make_ule] must be applied to enums with explicit integer discriminants";
 constexpr StrView kByteRangeMessage = "#[make_ule] only supports discriminants from 0 to 255";
+constexpr StrView kCfgVariantMessage =
+    "#[make_ule] can only be applied to enums whose variants are all enabled: a variant removed by #[cfg] "
+    "would leave its discriminant valid";
 constexpr StrView kGapMessage =
     "#[make_ule] must be applied to enums with discriminants filling the range from a minimum to a maximum; "
     "could not find ";
@@ -381,13 +384,110 @@ void new_from_u8(TokenStream& out, TokenView name, TokenView min, TokenView max,
         {{"Name", name}, {"AlsoAllow", also_allow}, {"Min", min}, {"Max", max}});
 }
 
+// An attribute macro sees its input before rustc applies `#[cfg]` to the variants, so the range
+// above counts every variant; one that rustc then removes leaves its byte accepted, and turning
+// that byte into the enum is undefined. Each variant behind a cfg gets an error that fires
+// exactly where rustc removes it.
+
+/// How deep nested `cfg_attr`s are followed, which bounds the recursion; one nested deeper counts
+/// as removing its variant: an error where rustc might keep it, never a byte left valid.
+constexpr int kMaxCfgAttrDepth = 64;
+
+/// A `cfg(...)` or `cfg_attr(...)` meta item and what its parentheses hold.
+struct CfgMeta {
+  bool is_cfg_attr = false;
+  TokenView args;
+};
+
+/// rustc reads `r#cfg` as `cfg`, so the name is compared whether raw or not.
+std::optional<CfgMeta> cfg_meta_named(const Token& name, TokenView args) {
+  if (name.kind != TokenKind::Ident) return std::nullopt;
+  if (name.text == "cfg") return CfgMeta{false, args};
+  if (name.text == "cfg_attr") return CfgMeta{true, args};
+  return std::nullopt;
+}
+
+/// A variant's attribute as a cfg meta; other forms are left to rustc, which rejects them.
+std::optional<CfgMeta> cfg_meta_of(const Item& item, const Attribute& a) {
+  if (a.leading_colon || a.segments.size() != 1 || a.path_has_arguments) return std::nullopt;
+  if (a.form != AttrForm::List || a.delim != Delim::Paren) return std::nullopt;
+  return cfg_meta_named(item.token(a.segments[0]), item.view(a.args));
+}
+
+/// The tokens inside the invisible groups that wrap all of them, as a `$m:meta` or `$e:expr` arrives.
+TokenView without_invisible_groups(TokenView v) {
+  while (!v.empty() && v[0].is_open(Delim::None) && v[0].extent == v.size()) v = v.inner(0);
+  return v;
+}
+
+/// One attribute listed in a `cfg_attr` as a cfg meta.
+std::optional<CfgMeta> cfg_meta_of(TokenView meta) {
+  meta = without_invisible_groups(meta);
+  if (meta.size() < 2 || !meta[1].is_open(Delim::Paren) || meta.next(1) != meta.size()) return std::nullopt;
+  return cfg_meta_named(meta[0], meta.inner(1));
+}
+
+/// The comma-separated parts of an argument list; a trailing comma ends the last one.
+Vec<TokenView> comma_parts(TokenView args) {
+  Vec<TokenView> parts;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < args.size(); i = args.next(i)) {
+    if (!args[i].is_punct(',')) continue;
+    parts.push_back(args.sub(start, i));
+    start = i + 1;
+  }
+  if (start < args.size()) parts.push_back(args.sub(start, args.size()));
+  return parts;
+}
+
+/// The condition under which rustc keeps what the meta is on, or nothing when the meta holds no
+/// cfg: `P` of `cfg(P)`; `any(not(Q), all(...))` of `cfg_attr(Q, a, ...)`, over those `a` that hold one.
+TokenStream keep_condition(const CfgMeta& meta, int depth) {
+  Vec<TokenView> parts = comma_parts(meta.args);
+  // Without its trailing comma; rustc rejects a second predicate.
+  if (!meta.is_cfg_attr) return parts.empty() ? TokenStream() : TokenStream(parts.front());
+  if (parts.size() < 2 || parts.front().empty()) return TokenStream();
+  if (depth == kMaxCfgAttrDepth) return quoted("any()"_rust);
+  TokenStream kept = TokenStream::for_code();
+  for (std::size_t i = 1; i < parts.size(); ++i) {
+    std::optional<CfgMeta> inner = cfg_meta_of(parts[i]);
+    TokenStream keep = inner ? keep_condition(*inner, depth + 1) : TokenStream();
+    if (keep.empty()) continue;
+    if (!kept.empty()) kept.punct(",");
+    kept.append(std::move(keep));
+  }
+  if (kept.empty()) return kept;
+  return quoted("any(not($Predicate), all($Kept))"_rust, {{"Predicate", parts.front()}, {"Kept", std::move(kept)}});
+}
+
+/// For a variant behind `#[cfg]`: the error wherever rustc removes it, at its first attribute that
+/// holds a cfg. It is kept where `all(...)` of its attributes' conditions holds.
+void cfg_variant_guard(TokenStream& out, const Item& item, const Variant& v) {
+  TokenStream conditions = TokenStream::for_code();
+  Pos at = kCallSite;
+  for (const Attribute& a : v.attrs) {
+    std::optional<CfgMeta> meta = cfg_meta_of(item, a);
+    TokenStream keep = meta ? keep_condition(*meta, 0) : TokenStream();
+    if (keep.empty()) continue;
+    if (conditions.empty()) {
+      at = item.pos_of(a.range);
+    } else {
+      conditions.punct(",");
+    }
+    conditions.append(std::move(keep));
+  }
+  if (conditions.empty()) return;
+  TokenStream keep = quoted("all($Conditions)"_rust, {{"Conditions", std::move(conditions)}});
+  out.append(compile_error_unless(keep, Error::at(Str(kCfgVariantMessage), at)));
+}
+
 }  // namespace
 }  // namespace make_ule_parts
 
 std::optional<std::uint64_t> get_expr_int(TokenView expr) {
   using namespace make_ule_parts;
   // A `$e:expr` fragment arrives in invisible groups; they hold the literal unchanged.
-  while (!expr.empty() && expr[0].is_open(Delim::None) && expr[0].extent == expr.size()) expr = expr.inner(0);
+  expr = without_invisible_groups(expr);
   if (expr.size() != 1 || expr[0].kind != TokenKind::Literal) return std::nullopt;
   return integer_literal_value(expr[0].text);
 }
@@ -410,6 +510,7 @@ void make_ule_enum_impl(TokenStream& out, TokenView name, TokenView ule_name, co
   enum_validator(out, ule_name, min, max, one_value);
   enum_as_ule(out, name, ule_name);
   new_from_u8(out, name, min, max, one_value);
+  for (const Variant& v : variants) cfg_variant_guard(out, item, v);
 }
 
 }  // namespace qv

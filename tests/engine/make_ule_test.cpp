@@ -217,6 +217,131 @@ TEST(MakeUleEnum, CompanionValidatorConversionsAndConstructor) {
   }
 }
 
+// ---- variants behind cfg -----------------------------------------------------------
+
+const char* const kCfgVariantMessage =
+    "#[make_ule] can only be applied to enums whose variants are all enabled: a variant removed by #[cfg] "
+    "would leave its discriminant valid";
+
+/// The guard make_ule writes after the enum's own impls for a variant behind cfg, as a shape; "" when none.
+std::string cfg_guard(const Expansion& e) {
+  const std::string out = shape(e.tokens);
+  const std::size_t at = out.find("# [ cfg ( not (");
+  return at == std::string::npos ? "" : out.substr(at);
+}
+
+std::string expected_cfg_guard(const std::string& keep) {
+  return shape_of("#[cfg(not(" + keep + "))] ::core::compile_error! { \"" + kCfgVariantMessage + "\" }");
+}
+
+TEST(MakeUleEnum, VariantBehindCfgGetsAnErrorWhereRustcRemovesIt) {
+  struct Row {
+    const char* attrs;  // on variant B, which starts line 3
+    const char* keep;   // the condition under which rustc keeps B; nullptr for no guard
+    const char* where;
+  };
+  const Row rows[] = {
+      {"#[cfg(any())]", "all(any())", "3:1"},
+      {"#[cfg(feature = \"x\",)]", "all(feature = \"x\")", "3:1"},
+      {"#[cfg(unix)] #[cfg(test)]", "all(unix, test)", "3:1"},
+      {"#[r#cfg(unix)]", "all(unix)", "3:1"},
+      {"#[cfg_attr(test, cfg(unix))]", "all(any(not(test), all(unix)))", "3:1"},
+      {"#[cfg_attr(test, derive(Debug), cfg(unix), cfg(windows),)]", "all(any(not(test), all(unix, windows)))",
+       "3:1"},
+      {"#[cfg_attr(a, cfg_attr(b, cfg(c)))]", "all(any(not(a), all(any(not(b), all(c)))))", "3:1"},
+      {"#[cfg_attr(a, cfg_attr(b, doc = \"x\"), cfg(c))]", "all(any(not(a), all(c)))", "3:1"},
+      {"#[cfg(unix)] #[cfg_attr(test, cfg(windows))]", "all(unix, any(not(test), all(windows)))", "3:1"},
+      // Attributes without a cfg are not part of the condition, nor where the error points.
+      {"/// doc\n#[cfg_attr(test, doc = \"x\")] #[cfg(unix)]", "all(unix)", "4:30"},
+      {"#[doc = \"x\"]", nullptr, ""},
+      {"#[cfg_attr(test, doc = \"x\")]", nullptr, ""},
+      {"#[cfg_attr(test, cfg_attr(unix, doc = \"x\"))]", nullptr, ""},
+      {"#[cfg_attr(test)]", nullptr, ""},
+      // Malformed cfgs are rustc's to reject.
+      {"#[cfg]", nullptr, ""},
+      {"#[cfg = \"x\"]", nullptr, ""},
+      {"#[cfg[unix]]", nullptr, ""},
+      {"#[cfg()]", nullptr, ""},
+      {"#[a::cfg(unix)]", nullptr, ""},
+  };
+  for (const Row& row : rows) {
+    SourceMap map;
+    const std::string item =
+        std::string("#[quorvec::skip_derive(QuorMapKV)] #[repr(u8)] enum E { A = 0,\n") + row.attrs + " B = 1 }";
+    Expansion e = make_ule_on("EULE", item, map);
+    ASSERT_FALSE(e.stop) << *e.stop;
+    if (row.keep == nullptr) {
+      EXPECT_EQ(cfg_guard(e), "") << row.attrs;
+      continue;
+    }
+    EXPECT_EQ(cfg_guard(e), expected_cfg_guard(row.keep)) << row.attrs;
+    std::optional<test::FoundError> err = test::find_compile_error(e.tokens);
+    ASSERT_TRUE(err) << row.attrs;
+    EXPECT_EQ(test::where(map, err->start), row.where) << row.attrs;
+    EXPECT_EQ(err->start, err->end) << row.attrs;
+  }
+}
+
+TEST(MakeUleEnum, EachVariantBehindCfgGetsItsOwnGuardAfterTheEnumsImpls) {
+  SourceMap map;
+  Expansion e = make_ule_on("EULE", "#[repr(u8)]\nenum E {\n#[cfg(a)] A = 0,\nB = 1,\n#[cfg(c)] C = 2 }", map);
+  const std::string guard = std::string("error: ") + kCfgVariantMessage;
+  EXPECT_EQ(heads(e.tokens), heads_of({"enum E", "struct EULE(u8)", "unsafe impl quorvec::ule::ULE for EULE",
+                                       "impl quorvec::ule::AsULE for E", "impl E", guard.c_str(), guard.c_str(),
+                                       "impl<'a> quorvec::maps::QuorMapKV<'a> for E"}));
+  EXPECT_NE(shape(e.tokens).find(expected_cfg_guard("all(a)") + " " + expected_cfg_guard("all(c)")),
+            std::string::npos);
+  // The range is left as the attribute macro sees it: every variant counts.
+  EXPECT_NE(shape(e.tokens).find(shape_of("*byte < 0u8 || *byte > 2u8")), std::string::npos);
+  // A guard fires only in some builds, so it is not among the errors that always do.
+  EXPECT_TRUE(e.tokens.code().errors.empty());
+}
+
+TEST(MakeUleEnum, CfgInMacroFragmentsIsSeenThroughInvisibleGroups) {
+  // `#[$m]` and `#[cfg_attr(test, $m)]` with `$m:meta` holding a cfg.
+  auto attribute = [](TokenStream inside) {
+    TokenStream attr = test::tokens_of("#");
+    attr.group(Delim::Bracket, inside);
+    return attr;
+  };
+  TokenStream meta;
+  meta.group(Delim::None, test::tokens_of("cfg(unix)"));
+  TokenStream cfg_attr = test::tokens_of("cfg_attr");
+  TokenStream cfg_attr_args = test::tokens_of("test,");
+  cfg_attr_args.append(meta);
+  cfg_attr.group(Delim::Paren, cfg_attr_args);
+  struct Row {
+    TokenStream attr;
+    const char* keep;
+  };
+  const Row rows[] = {{attribute(meta), "all(unix)"}, {attribute(cfg_attr), "all(any(not(test), all(unix)))"}};
+  for (const Row& row : rows) {
+    TokenStream body = test::tokens_of("A = 0,");
+    body.append(row.attr);
+    body.append(test::tokens_of("B = 1"));
+    TokenStream item = test::tokens_of("#[quorvec::skip_derive(QuorMapKV)] #[repr(u8)] enum E");
+    item.group(Delim::Brace, body);
+    Expansion e = make_ule(test::tokens_of("EULE"), item);
+    ASSERT_FALSE(e.stop) << *e.stop;
+    EXPECT_EQ(cfg_guard(e), expected_cfg_guard(row.keep)) << row.keep;
+  }
+}
+
+TEST(MakeUleEnum, CfgAttrNestedPastTheLimitCountsAsRemoving) {
+  // Nested 64 deep, every level is followed; one more, and the innermost `cfg_attr` counts as never kept.
+  for (int depth : {64, 65}) {
+    std::string attr = "cfg(u)";
+    for (int i = 0; i < depth; ++i) attr = "cfg_attr(t, " + attr + ")";
+    std::string keep = depth > 64 ? "any()" : "u";
+    for (int i = 0; i < 64; ++i) keep = "any(not(t), all(" + keep + "))";
+    SourceMap map;
+    Expansion e = make_ule_on("EULE", "#[quorvec::skip_derive(QuorMapKV)] #[repr(u8)] enum E { #[" + attr +
+                                          "] A = 0 }", map);
+    ASSERT_FALSE(e.stop) << *e.stop;
+    EXPECT_EQ(cfg_guard(e), expected_cfg_guard("all(" + keep + ")")) << depth;
+  }
+}
+
 // ---- failures ----------------------------------------------------------------------
 
 struct FailureRow {

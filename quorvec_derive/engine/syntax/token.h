@@ -211,7 +211,8 @@ static_assert(sizeof(Mark) == 20, "marks are kept for every positioned token of 
 struct Code {
   Str text;
   Vec<Mark> marks;
-  /// The messages and positions of the `::core::compile_error!` invocations written into the code.
+  /// The messages and positions of the `::core::compile_error!` invocations written into the code that
+  /// always fire (not those behind a `#[cfg]`).
   Vec<std::pair<Str, Pos>> errors;
   /// Where each top-level item ends (just past its `;` or closing brace), in order.
   Vec<std::uint32_t> item_ends;

@@ -10,6 +10,7 @@ use quorvec::ule::{AsULE, UleError, ULE};
 use quorvec::{QuorSlice, QuorVec};
 use quorvec_derive_tests::{
     Bit, BitULE, Date, DateULE, Flags, FlagsULE, Key, KeyULE, Level, LevelULE, Reading, ReadingULE,
+    Single, SingleULE,
 };
 
 const DATES: [Date; 3] = [
@@ -224,6 +225,12 @@ fn enum_constructor_and_validator_accept_exactly_the_discriminant_range() {
         );
         assert_eq!(Bit::from_byte(byte).is_some(), byte <= 1, "{byte}");
         assert_eq!(BitULE::validate_bytes(&[byte]).is_ok(), byte <= 1, "{byte}");
+        assert_eq!(Single::from_byte(byte).is_some(), byte == 5, "{byte}");
+        assert_eq!(
+            SingleULE::validate_bytes(&[byte]).is_ok(),
+            byte == 5,
+            "{byte}"
+        );
     }
     // One bad byte anywhere fails the whole slice.
     assert!(LevelULE::validate_bytes(&[0x10, 0x11, 0x13, 0x12]).is_err());
@@ -268,4 +275,70 @@ fn a_hand_built_companion_round_trips_only_when_it_holds_a_discriminant() {
         outside.is_err(),
         "a byte outside the range must not become an enum value"
     );
+}
+
+/// Variants behind cfgs that hold: the attribute macro sees them before rustc evaluates the
+/// cfgs, and every one of them stays. (`cfg(all())` always holds, `cfg(any())` never does.)
+#[quorvec::make_ule(GatedULE)]
+#[allow(clippy::non_minimal_cfg)]
+#[repr(u8)]
+#[derive(Copy, Clone, Debug, PartialEq, Eq, PartialOrd, Ord)]
+enum Gated {
+    A = 0,
+    #[cfg(all())]
+    B = 1,
+    #[cfg_attr(all(), cfg(all()))]
+    C = 2,
+    /// Kept: the cfg_attr's predicate fails, so its cfg is never applied.
+    #[cfg(test)]
+    #[cfg_attr(any(), cfg(any()))]
+    D = 3,
+}
+
+/// Variant attributes that arrive as `$m:meta` fragments, in invisible groups.
+macro_rules! gated_by_fragments {
+    ($(#[$m:meta])*) => {
+        #[quorvec::make_ule(FragmentGatedULE)]
+        #[repr(u8)]
+        #[derive(Copy, Clone, Debug, PartialEq, Eq, PartialOrd, Ord)]
+        enum FragmentGated {
+            $(#[$m])*
+            A = 0,
+            #[cfg_attr(test, $($m),*)]
+            B = 1,
+        }
+    };
+}
+
+gated_by_fragments!(#[cfg(test)] #[cfg(not(any()))]);
+
+#[test]
+fn enums_whose_cfg_variants_are_enabled_keep_every_discriminant() {
+    let gated = [Gated::A, Gated::B, Gated::C, Gated::D];
+    let fragment_gated = [FragmentGated::A, FragmentGated::B];
+    for byte in 0..=255u8 {
+        let expected = gated.get(usize::from(byte)).copied();
+        assert_eq!(Gated::new_from_u8(byte), expected, "{byte}");
+        assert_eq!(
+            GatedULE::validate_bytes(&[byte]).is_ok(),
+            expected.is_some(),
+            "{byte}"
+        );
+        let expected = fragment_gated.get(usize::from(byte)).copied();
+        assert_eq!(FragmentGated::new_from_u8(byte), expected, "{byte}");
+        assert_eq!(
+            FragmentGatedULE::validate_bytes(&[byte]).is_ok(),
+            expected.is_some(),
+            "{byte}"
+        );
+    }
+    for value in gated {
+        assert_eq!(Gated::from_unaligned(value.to_unaligned()), value);
+    }
+    let vec = QuorVec::<Gated>::parse_bytes(&[3, 0, 2, 1]).expect("valid values");
+    assert_eq!(
+        vec.iter().collect::<Vec<_>>(),
+        [Gated::D, Gated::A, Gated::C, Gated::B]
+    );
+    assert!(QuorVec::<Gated>::parse_bytes(&[4]).is_err());
 }
