@@ -463,6 +463,10 @@ TokenStream keep_condition(const CfgMeta& meta, int depth) {
 /// For a variant behind `#[cfg]`: the error wherever rustc removes it, at its first attribute that
 /// holds a cfg. It is kept where `all(...)` of its attributes' conditions holds.
 void cfg_variant_guard(TokenStream& out, const Item& item, const Variant& v) {
+  // Most variants have no cfg: for them nothing is made, each attribute's name is looked at once.
+  bool any_cfg = false;
+  for (const Attribute& a : v.attrs) any_cfg = any_cfg || cfg_meta_of(item, a);
+  if (!any_cfg) return;
   TokenStream conditions = TokenStream::for_code();
   Pos at = kCallSite;
   for (const Attribute& a : v.attrs) {
