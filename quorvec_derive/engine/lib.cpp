@@ -33,7 +33,7 @@ TokenStream compile_error(const Error& error) {
   return out;
 }
 
-TokenStream compile_error_unless(TokenView keep, const Error& error) {
+TokenStream compile_error_unless(const TokenStream& keep, const Error& error) {
   TokenStream out = quoted("#[cfg(not($Keep))]"_rust, {{"Keep", keep}}, error.start);
   write_compile_error(out, error);
   // Not noted: whether it fires is up to the build's cfg, which quorvec-expand does not evaluate.

@@ -31,6 +31,6 @@ Expansion make_varule(const TokenStream& attr, const TokenStream& item);
 TokenStream compile_error(const struct Error& error);
 /// The same behind `#[cfg(not(keep))]`: an error only in builds where the cfg predicate keep is false.
 /// It is left out of the code's list of errors, which holds those that always fire.
-TokenStream compile_error_unless(TokenView keep, const struct Error& error);
+TokenStream compile_error_unless(const TokenStream& keep, const struct Error& error);
 
 }  // namespace qv
