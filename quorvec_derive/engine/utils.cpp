@@ -136,43 +136,31 @@ bool is_unprefixed_const_name(StrView text) {
 
 }  // namespace
 
-Str ConstNames::prefixed(StrView name) const {
-  Str out;
-  for (std::size_t i = 0; i < prefixes_; ++i) out += kConstPrefix;
-  return out + name;
+Str ConstNames::prefix() const {
+  Str text;
+  for (std::size_t i = 0; i < prefixes_; ++i) text += kConstPrefix;
+  return text;
 }
 
-TokenStream ConstNames::named(StrView name) const {
-  return prefixes_ == 0 ? ident_tokens(name) : ident_tokens(prefixed(name));
+TokenStream ConstNames::prefixed(StrView name) const { return ident_tokens(prefix() + name); }
+
+TokenStream ConstNames::prefixed(StrView name, std::size_t i) const {
+  return suffixed_ident(prefix() + name, i, kCallSite);
 }
 
-TokenStream ConstNames::numbered(StrView name, std::size_t i) const {
-  return prefixes_ == 0 ? suffixed_ident(name, i, kCallSite) : suffixed_ident(prefixed(name), i, kCallSite);
-}
+TokenStream ConstNames::size() const { return prefixes_ == 0 ? ident_tokens("SIZE") : prefixed("SIZE"); }
 
-TokenStream ConstNames::size() const { return named("SIZE"); }
-TokenStream ConstNames::zero() const { return named("ZERO"); }
-TokenStream ConstNames::field_size(std::size_t i) const { return numbered("SIZE", i); }
-TokenStream ConstNames::field_offset(std::size_t i) const { return numbered("OFFSET", i); }
+TokenStream ConstNames::zero() const { return prefixes_ == 0 ? ident_tokens("ZERO") : prefixed("ZERO"); }
 
-void ConstNameScan::scan(const Token& t) {
-  if (t.kind != TokenKind::Ident) return;
-  StrView text = t.text.view();
-  // Most identifiers fail here: every name starts with one of these letters, as does the prefix.
-  const char first = text.empty() ? '\0' : text[0];
-  if (first != 'S' && first != 'Z' && first != 'O' && first != 'Q') return;
+void ConstNameScan::note(StrView ident) {
   std::size_t prefixes = 0;
-  while (text.starts_with(kConstPrefix)) {
-    text.remove_prefix(kConstPrefix.size());
+  while (ident.starts_with(kConstPrefix)) {
+    ident.remove_prefix(kConstPrefix.size());
     ++prefixes;
   }
-  if (!is_unprefixed_const_name(text)) return;
+  if (!is_unprefixed_const_name(ident)) return;
   if (taken_.size() <= prefixes) taken_.resize(prefixes + 1, false);
   taken_[prefixes] = true;
-}
-
-void ConstNameScan::scan(TokenView tokens) {
-  for (const Token& t : tokens) scan(t);
 }
 
 ConstNames ConstNameScan::chosen() const {

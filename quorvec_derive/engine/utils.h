@@ -78,15 +78,23 @@ class ConstNames {
   TokenStream size() const;
   /// The offset before the first field.
   TokenStream zero() const;
+  // Inline: with the plain names, a field costs what one suffixed_ident does.
   /// The size of field i.
-  TokenStream field_size(std::size_t i) const;
+  TokenStream field_size(std::size_t i) const {
+    return prefixes_ == 0 ? suffixed_ident("SIZE", i, kCallSite) : prefixed("SIZE", i);
+  }
   /// The offset past field i.
-  TokenStream field_offset(std::size_t i) const;
+  TokenStream field_offset(std::size_t i) const {
+    return prefixes_ == 0 ? suffixed_ident("OFFSET", i, kCallSite) : prefixed("OFFSET", i);
+  }
 
  private:
-  Str prefixed(StrView name) const;
-  TokenStream named(StrView name) const;
-  TokenStream numbered(StrView name, std::size_t i) const;
+  /// The prefixes, as text.
+  Str prefix() const;
+  /// `name` behind the prefixes.
+  TokenStream prefixed(StrView name) const;
+  /// `name_i` behind the prefixes.
+  TokenStream prefixed(StrView name, std::size_t i) const;
 
   std::size_t prefixes_ = 0;
 };
@@ -95,11 +103,20 @@ class ConstNames {
 /// unless an identifier there has one of them, else the fewest `QUORVEC_` that no identifier there has.
 class ConstNameScan {
  public:
-  void scan(TokenView tokens);
-  void scan(const Token& t);
+  void scan(TokenView tokens) {
+    for (const Token& t : tokens) scan(t);
+  }
+  void scan(const Token& t) {
+    // Most identifiers fail here: every name starts with one of these letters, as does the prefix.
+    if (t.kind != TokenKind::Ident || t.text.empty()) return;
+    const char first = t.text[0];
+    if (first == 'S' || first == 'Z' || first == 'O' || first == 'Q') note(t.text.view());
+  }
   ConstNames chosen() const;
 
  private:
+  void note(StrView ident);
+
   /// Per count of prefixes, whether an identifier scanned is one of the names with that many.
   Vec<bool> taken_;
 };
