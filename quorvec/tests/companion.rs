@@ -5,8 +5,7 @@
 #![allow(
     clippy::needless_lifetimes,
     clippy::needless_borrow,
-    clippy::identity_op,
-    clippy::cast_slice_from_raw_parts
+    clippy::identity_op
 )]
 
 use std::borrow::Cow;
@@ -157,8 +156,10 @@ unsafe impl VarULE for EntryULE {
             let unsized_bytes = bytes.get_unchecked(__IMPL_VARULE_FOR_ENTRY_ULE_SIZE..);
             let unsized_ref = <quorvec::ule::MultiFieldsULE<2usize, quorvec::vecs::Index16> as quorvec::ule::VarULE>::from_bytes_unchecked(unsized_bytes);
             let (_ptr, metadata): (usize, usize) = ::core::mem::transmute(unsized_ref);
+            // A raw slice, not a reference: a `&[u8]` of the tail's length would
+            // cover only part of the struct.
             let entire_struct_as_slice: *const [u8] =
-                ::core::slice::from_raw_parts(bytes.as_ptr(), metadata);
+                ::core::ptr::slice_from_raw_parts(bytes.as_ptr(), metadata);
             &*(entire_struct_as_slice as *const Self)
         }
     }

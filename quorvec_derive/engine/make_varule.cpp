@@ -159,10 +159,23 @@ bool companion_written_from_parts(const Vec<FieldInfo>& sized, const UnsizedFiel
 
 /// derive(VarULE) of the companion from its declaration read back as the derive would see it, which
 /// also checks a format of the user's; for companions not written from their parts.
-Result<TokenStream> read_back_varule_impl(const TokenStream& declaration, const UnsizedFields& unsized) {
+Result<TokenStream> read_back_varule_impl(const TokenStream& declaration, const UnsizedFields& unsized,
+                                          const ConstNames& names) {
   Result<Item> parsed = parsed_companion(declaration, unsized);
   if (!parsed) return parsed.take_error();
-  return varule::derive_impl(parsed.value(), unsized.varule_validator());
+  return varule::derive_impl(parsed.value(), unsized.varule_validator(), names);
+}
+
+/// The constant names for the validator and the encoder, whose bodies hold the struct's field types
+/// and the types made from them, the VarULE types of `#[quorvec::varule(..)]` and a format of the user's.
+ConstNames const_names_of(const Item& item, const UnsizedFields& unsized) {
+  ConstNameScan scan;
+  for (const Field& f : item.fields.list) scan.scan(item.type_tokens(f));
+  for (const UnsizedField& f : unsized.fields()) {
+    if (f.kind.tag == UnsizedFieldKind::Tag::Custom) scan.scan(f.kind.custom);
+  }
+  if (unsized.format_is_given()) scan.scan(unsized.format().view());
+  return scan.chosen();
 }
 
 /// The struct again, its companion and every implementation, in their fixed order.
@@ -175,9 +188,11 @@ TokenStream generate(TokenView companion, const Item& item, const Vec<FieldInfo>
   // Made from the parts, the companion and its impl are written into the output where they belong;
   // read back, the impl is made first from a declaration of its own, since it can fail.
   const bool from_parts = companion_written_from_parts(sized, unsized, unsized_ty);
+  const ConstNames const_names = const_names_of(item, unsized);
   TokenStream declaration = TokenStream::for_code();
   if (!from_parts) companion_struct(declaration, strukt, companion, item, sized, unsized, unsized_ty);
-  Result<TokenStream> read_back = from_parts ? TokenStream() : read_back_varule_impl(declaration, unsized);
+  Result<TokenStream> read_back =
+      from_parts ? TokenStream() : read_back_varule_impl(declaration, unsized, const_names);
   if (!read_back) return compile_error(read_back.error());
   const CompanionNames names{strukt, companion};
 
@@ -190,11 +205,11 @@ TokenStream generate(TokenView companion, const Item& item, const Vec<FieldInfo>
   }
   if (std::optional<TokenStream> getters = unsized.maybe_multi_getters())
     quote(out, "impl $Companion { $getters }"_rust, {{"Companion", companion}, {"getters", *getters}});
-  make_encode_impl(out, sized, unsized, strukt, companion, lifetime_params);
+  make_encode_impl(out, sized, unsized, strukt, companion, lifetime_params, const_names);
   make_qf_and_from_impl(out, sized, unsized, item.fields, strukt, companion, lifetime, printed_item_pos(item),
                         attrs.skip_from);
   if (from_parts) {
-    varule::companion_impl(out, companion, sized, unsized_ty, unsized.varule_validator());
+    varule::companion_impl(out, companion, sized, unsized_ty, unsized.varule_validator(), const_names);
   } else {
     out.append(std::move(read_back.value()));
   }

@@ -22,8 +22,8 @@ Error derive_error(StrView trait_name, StrView rule, Pos pos) {
 
 }  // namespace
 
-std::pair<TokenStream, TokenStream> generate_ule_validators(const Vec<FieldInfo>& fields,
-                                                            StrView slice, bool fields_are_asule) {
+std::pair<TokenStream, TokenStream> generate_ule_validators(const Vec<FieldInfo>& fields, StrView slice,
+                                                            bool fields_are_asule, const ConstNames& names) {
   TokenStream slice_name = ident_tokens(slice);
   const Template& validator =
       "if let Some(bytes) = $slice.get($prev..$prev + $size) {"
@@ -32,7 +32,7 @@ std::pair<TokenStream, TokenStream> generate_ule_validators(const Vec<FieldInfo>
       "  return Err(quorvec::ule::UleError::parse::<Self>());"
       "}"_rust;
   return generate_per_field_offsets(
-      fields, fields_are_asule,
+      fields, fields_are_asule, names,
       [&](TokenStream& out, const FieldInfo&, const Arg& ty, const TokenStream& prev, const TokenStream& size) {
         validator.expand(out, {{"slice", slice_name}, {"prev", prev}, {"size", size}, ty});
       });
@@ -63,25 +63,26 @@ namespace ule {
 namespace {
 
 void ule_impl(TokenStream& out, TokenView name, const Vec<FieldInfo>& fields, bool fields_are_asule) {
-  auto [validators, last_offset] = generate_ule_validators(fields, "chunk", fields_are_asule);
+  const ConstNames names = const_names_for(fields);
+  auto [validators, last_offset] = generate_ule_validators(fields, "chunk", fields_are_asule, names);
   quote(out,
         "unsafe impl quorvec::ule::ULE for $Name {"
         "  #[inline]"
         "  fn validate_bytes(bytes: &[u8]) -> Result<(), quorvec::ule::UleError> {"
-        "    const SIZE: usize = ::core::mem::size_of::<$Name>();"
+        "    const $SIZE: usize = ::core::mem::size_of::<$Name>();"
         "    #[allow(clippy::modulo_one)]"
-        "    if bytes.len() % SIZE != 0 {"
+        "    if bytes.len() % $SIZE != 0 {"
         "      return Err(quorvec::ule::UleError::length::<Self>(bytes.len()));"
         "    }"
         "    #[allow(clippy::indexing_slicing)]"
-        "    for chunk in bytes.chunks_exact(SIZE) {"
+        "    for chunk in bytes.chunks_exact($SIZE) {"
         "      $validators"
-        "      debug_assert_eq!($last_offset, SIZE);"
+        "      debug_assert_eq!($last_offset, $SIZE);"
         "    }"
         "    Ok(())"
         "  }"
         "}"_rust,
-        {{"Name", name}, {"validators", std::move(validators)}, {"last_offset", last_offset}});
+        {{"Name", name}, {"SIZE", names.size()}, {"validators", std::move(validators)}, {"last_offset", last_offset}});
 }
 
 }  // namespace

@@ -29,9 +29,9 @@ namespace qv {
 std::optional<Error> check_derive_input(const Item& item, StrView trait_name);
 
 /// Per-field validation of the bytes in `slice`; returns the code and the last offset identifier.
-/// The fields' types are read as generate_per_field_offsets reads them.
-std::pair<TokenStream, TokenStream> generate_ule_validators(const Vec<FieldInfo>& fields,
-                                                            StrView slice, bool fields_are_asule);
+/// The fields' types are read, and the constants named, as generate_per_field_offsets does.
+std::pair<TokenStream, TokenStream> generate_ule_validators(const Vec<FieldInfo>& fields, StrView slice,
+                                                            bool fields_are_asule, const ConstNames& names);
 
 /// Companion field declarations `vis name: <T as quorvec::ule::AsULE>::ULE`, one per field.
 Vec<TokenStream> make_ule_fields(const Vec<FieldInfo>& fields);

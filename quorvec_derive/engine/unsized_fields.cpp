@@ -352,7 +352,8 @@ void write_sized_field(TokenStream& out, const Template& copy, const FieldInfo& 
 }  // namespace
 
 void make_encode_impl(TokenStream& out, const Vec<FieldInfo>& sized, const UnsizedFields& unsized,
-                      TokenView strukt, TokenView companion, const TokenStream& lifetime_params) {
+                      TokenView strukt, TokenView companion, const TokenStream& lifetime_params,
+                      const ConstNames& names) {
   const Template& copy =
       "#[allow(clippy::indexing_slicing)]"
       "let out = &mut dst[$PREV..$PREV + $SIZE];"
@@ -360,9 +361,9 @@ void make_encode_impl(TokenStream& out, const Vec<FieldInfo>& sized, const Unsiz
       "let unaligned_slice = &[unaligned];"
       "let src = <<$FT as quorvec::ule::AsULE>::ULE as quorvec::ule::ULE>::slice_as_bytes(unaligned_slice);"
       "out.copy_from_slice(src);"_rust;
-  auto [offsets, last] =
-      generate_per_field_offsets(sized, true, [&](TokenStream& code, const FieldInfo& f, const Arg&,
-                                                  const TokenStream& prev, const TokenStream& size) {
+  auto [offsets, last] = generate_per_field_offsets(
+      sized, true, names,
+      [&](TokenStream& code, const FieldInfo& f, const Arg&, const TokenStream& prev, const TokenStream& size) {
         write_sized_field(code, copy, f, prev, size);
       });
 

@@ -133,7 +133,9 @@ class UnsizedFields {
 
 /// The two `EncodeAsVarULE<⟨companion⟩>` implementations, for the struct and for
 /// a reference to it, written after what out holds; `lifetime_params` is `<'a>` or empty.
+/// The writer's offset constants are named by `names`.
 void make_encode_impl(TokenStream& out, const Vec<FieldInfo>& sized, const UnsizedFields& unsized,
-                      TokenView strukt, TokenView companion, const TokenStream& lifetime_params);
+                      TokenView strukt, TokenView companion, const TokenStream& lifetime_params,
+                      const ConstNames& names);
 
 }  // namespace qv

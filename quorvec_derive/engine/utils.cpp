@@ -107,11 +107,78 @@ Str FieldInfo::debug() const {
 TokenStream suffixed_ident(StrView name, std::size_t number, Pos pos) {
   // Written into a buffer of its own: two strings and their concatenation cost more than the token.
   char text[64];
-  if (name.size() + 1 + 20 > sizeof text) internal_stop("suffixed_ident: the name is too long");
+  if (name.size() + 1 + 20 > sizeof text) return ident_tokens(name + Str("_") + decimal(number), pos);
   std::memcpy(text, name.data(), name.size());
   text[name.size()] = '_';
   const std::size_t digits = write_decimal(number, text + name.size() + 1);
   return ident_tokens({text, name.size() + 1 + digits}, pos);
+}
+
+namespace {
+
+constexpr StrView kConstPrefix = "QUORVEC_";
+
+bool all_digits(StrView text) {
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+/// `SIZE`, `ZERO`, or `SIZE_` or `OFFSET_` before digits: a name ConstNames may give without prefix.
+bool is_unprefixed_const_name(StrView text) {
+  if (text == "SIZE" || text == "ZERO") return true;
+  for (StrView stem : {StrView("SIZE_"), StrView("OFFSET_")}) {
+    if (text.size() > stem.size() && text.starts_with(stem)) return all_digits(text.substr(stem.size()));
+  }
+  return false;
+}
+
+}  // namespace
+
+Str ConstNames::prefix() const {
+  Str text;
+  for (std::size_t i = 0; i < prefixes_; ++i) text += kConstPrefix;
+  return text;
+}
+
+TokenStream ConstNames::prefixed(StrView name) const { return ident_tokens(prefix() + name); }
+
+TokenStream ConstNames::prefixed(StrView name, std::size_t i) const {
+  return suffixed_ident(prefix() + name, i, kCallSite);
+}
+
+TokenStream ConstNames::size() const { return prefixes_ == 0 ? ident_tokens("SIZE") : prefixed("SIZE"); }
+
+TokenStream ConstNames::zero() const { return prefixes_ == 0 ? ident_tokens("ZERO") : prefixed("ZERO"); }
+
+void ConstNameScan::note(StrView ident) {
+  std::size_t prefixes = 0;
+  while (ident.starts_with(kConstPrefix)) {
+    ident.remove_prefix(kConstPrefix.size());
+    ++prefixes;
+  }
+  if (!is_unprefixed_const_name(ident)) return;
+  if (taken_.size() <= prefixes) taken_.resize(prefixes + 1, false);
+  taken_[prefixes] = true;
+}
+
+ConstNames ConstNameScan::chosen() const {
+  std::size_t prefixes = 0;
+  while (prefixes < taken_.size() && taken_[prefixes]) ++prefixes;
+  return ConstNames(prefixes);
+}
+
+ConstNames const_names_for(const Vec<FieldInfo>& fields) {
+  ConstNameScan scan;
+  for (const FieldInfo& f : fields) scan.scan(f.type_tokens());
+  return scan.chosen();
+}
+
+ConstNames const_names_for(const Item& item) {
+  ConstNameScan scan;
+  for (const Field& f : item.fields.list) scan.scan(item.type_tokens(f));
+  return scan.chosen();
 }
 
 bool reads_back_unchanged(TokenView tokens) {
@@ -148,21 +215,21 @@ TokenStream asule_type_of(const FieldInfo& f) {
 }
 
 std::pair<TokenStream, TokenStream> generate_per_field_offsets(const Vec<FieldInfo>& fields,
-                                                               bool fields_are_asule,
+                                                               bool fields_are_asule, const ConstNames& names,
                                                                PerFieldGenerator per_field) {
   const Template& constants =
       "; const $SIZE: usize = ::core::mem::size_of::<$T>();"
       " const $OFFSET: usize = $PREV + $SIZE;"_rust;
-  TokenStream prev = ident_tokens("ZERO");
-  TokenStream code = quoted("const ZERO: usize = 0;"_rust);
+  TokenStream prev = names.zero();
+  TokenStream code = quoted("const $ZERO: usize = 0;"_rust, {{"ZERO", prev}});
   for (std::size_t i = 0; i < fields.size(); ++i) {
     const FieldInfo& f = fields[i];
     TokenStream asule = fields_are_asule ? asule_type_of(f) : TokenStream();
     const Arg ty = fields_are_asule ? Arg("T", asule) : Arg("T", f.type_tokens());
     // At the call site, not the field: no diagnostic names these constants, and a
     // token at an input position splits the code rustc lexes into one more call.
-    TokenStream offset = suffixed_ident("OFFSET", i, kCallSite);
-    TokenStream size = suffixed_ident("SIZE", i, kCallSite);
+    TokenStream offset = names.field_offset(i);
+    TokenStream size = names.field_size(i);
     constants.expand(code, {{"SIZE", size}, ty, {"OFFSET", offset}, {"PREV", prev}});
     // Written in place: a stream of its own would only be copied in.
     per_field(code, f, ty, prev, size);

@@ -62,6 +62,70 @@ struct FieldInfo {
 /// `⟨name⟩_⟨number⟩` as one identifier at pos.
 TokenStream suffixed_ident(StrView name, std::size_t number, Pos pos);
 
+/// Names of the constants that the validators and the encoder declare in function bodies which
+/// also hold the struct's field types: `SIZE`, `ZERO`, `SIZE_⟨i⟩` and `OFFSET_⟨i⟩`, each behind
+/// `QUORVEC_` as many times as `prefixes` says. A block's items are visible in all of it, so a
+/// constant of the user's that a field type names would read as ours if it had the same name.
+/// Every name is one identifier at the call site.
+class ConstNames {
+ public:
+  /// The plain names, which all inputs but the clashing ones get.
+  ConstNames() = default;
+  explicit ConstNames(std::size_t prefixes) : prefixes_(prefixes) {}
+
+  std::size_t prefixes() const { return prefixes_; }
+  /// The size of the whole struct.
+  TokenStream size() const;
+  /// The offset before the first field.
+  TokenStream zero() const;
+  // Inline: with the plain names, a field costs what one suffixed_ident does.
+  /// The size of field i.
+  TokenStream field_size(std::size_t i) const {
+    return prefixes_ == 0 ? suffixed_ident("SIZE", i, kCallSite) : prefixed("SIZE", i);
+  }
+  /// The offset past field i.
+  TokenStream field_offset(std::size_t i) const {
+    return prefixes_ == 0 ? suffixed_ident("OFFSET", i, kCallSite) : prefixed("OFFSET", i);
+  }
+
+ private:
+  /// The prefixes, as text.
+  Str prefix() const;
+  /// `name` behind the prefixes.
+  TokenStream prefixed(StrView name) const;
+  /// `name_i` behind the prefixes.
+  TokenStream prefixed(StrView name, std::size_t i) const;
+
+  std::size_t prefixes_ = 0;
+};
+
+/// Chooses the ConstNames of one macro call from the types written into its bodies: the plain names
+/// unless an identifier there has one of them, else the fewest `QUORVEC_` that no identifier there has.
+class ConstNameScan {
+ public:
+  void scan(TokenView tokens) {
+    for (const Token& t : tokens) scan(t);
+  }
+  void scan(const Token& t) {
+    // Most identifiers fail here: every name starts with one of these letters, as does the prefix.
+    if (t.kind != TokenKind::Ident || t.text.empty()) return;
+    const char first = t.text[0];
+    if (first == 'S' || first == 'Z' || first == 'O' || first == 'Q') note(t.text.view());
+  }
+  ConstNames chosen() const;
+
+ private:
+  void note(StrView ident);
+
+  /// Per count of prefixes, whether an identifier scanned is one of the names with that many.
+  Vec<bool> taken_;
+};
+
+/// The names for bodies that hold these fields' types (as they are, or `<T as quorvec::ule::AsULE>::ULE` of them).
+ConstNames const_names_for(const Vec<FieldInfo>& fields);
+/// The same for all of the item's fields.
+ConstNames const_names_for(const Item& item);
+
 /// Whether tokens spliced into generated code come back the same when the code is read as
 /// tokens again: no punct joined to a token that does not follow it (reading back drops the
 /// joint), no invisible group and no negative literal (both are rebuilt).
@@ -83,12 +147,12 @@ struct Arg;
 using PerFieldGenerator =
     FunctionRef<void(TokenStream&, const FieldInfo&, const Arg&, const TokenStream&, const TokenStream&)>;
 
-/// Size and offset constants for each field (at the call site), each followed by the
+/// Size and offset constants for each field, named by `names`, each followed by the
 /// generator's tokens; a field's type is its own or, when fields_are_asule, `<T as
 /// quorvec::ule::AsULE>::ULE` of it, as a companion declares it. Returns the code and
 /// the identifier of the offset past the last field.
 std::pair<TokenStream, TokenStream> generate_per_field_offsets(const Vec<FieldInfo>& fields,
-                                                               bool fields_are_asule,
+                                                               bool fields_are_asule, const ConstNames& names,
                                                                PerFieldGenerator per_field);
 
 /// `transparent` for exactly one field, `C, packed` otherwise.

@@ -32,14 +32,14 @@ void prefix_size_constant(TokenStream& out, const TokenStream& size_const, const
 /// The impl for a struct named `name` (one identifier) whose fields are the prefix ones, read as
 /// generate_per_field_offsets reads them, then one of type `$Last`.
 void varule_impl(TokenStream& out, TokenView name, const Vec<FieldInfo>& prefix, bool prefix_as_ule,
-                 const Arg& last_type, std::optional<TokenStream> last_field_validator) {
+                 const Arg& last_type, std::optional<TokenStream> last_field_validator, const ConstNames& names) {
   TokenStream prefix_checks;
   TokenStream last_offset;
   if (prefix.empty()) {
-    prefix_checks = quoted("const ZERO: usize = 0;"_rust);
-    last_offset = ident_tokens("ZERO");
+    last_offset = names.zero();
+    prefix_checks = quoted("const $ZERO: usize = 0;"_rust, {{"ZERO", last_offset}});
   } else {
-    auto validators = generate_ule_validators(prefix, "bytes", prefix_as_ule);
+    auto validators = generate_ule_validators(prefix, "bytes", prefix_as_ule, names);
     prefix_checks = std::move(validators.first);
     last_offset = std::move(validators.second);
   }
@@ -84,19 +84,23 @@ void varule_impl(TokenStream& out, TokenView name, const Vec<FieldInfo>& prefix,
 }  // namespace
 
 TokenStream derive_impl(const Item& item, std::optional<TokenStream> last_field_validator) {
+  return derive_impl(item, std::move(last_field_validator), const_names_for(item));
+}
+
+TokenStream derive_impl(const Item& item, std::optional<TokenStream> last_field_validator, const ConstNames& names) {
   if (std::optional<Error> e = check_derive_input(item, "VarULE")) return compile_error(*e);
   const Vec<Field>& fields = item.fields.list;
   if (fields.empty()) internal_stop("Already verified that struct is not empty");
   Vec<FieldInfo> prefix = FieldInfo::make_list(item, fields.data(), fields.size() - 1);
   TokenStream out = TokenStream::for_code();
   varule_impl(out, item.view({item.name, item.name + 1}), prefix, false, Arg("Last", item.type_tokens(fields.back())),
-              std::move(last_field_validator));
+              std::move(last_field_validator), names);
   return out;
 }
 
 void companion_impl(TokenStream& out, TokenView name, const Vec<FieldInfo>& prefix, const TokenStream& last_type,
-                    std::optional<TokenStream> last_field_validator) {
-  varule_impl(out, name, prefix, true, Arg("Last", last_type), std::move(last_field_validator));
+                    std::optional<TokenStream> last_field_validator, const ConstNames& names) {
+  varule_impl(out, name, prefix, true, Arg("Last", last_type), std::move(last_field_validator), names);
 }
 
 }  // namespace qv::varule

@@ -63,7 +63,7 @@ TEST(MakeVarule, OneUnsizedFieldGetsEveryDefaultItemInOrder) {
   TokenStream lifetime_params = test::tokens_of("<'a>");
   TokenStream lifetime = test::tokens_of("'a");
   TokenStream encode;
-  make_encode_impl(encode, p.sized, *p.unsized, p.name(), p.companion, lifetime_params);
+  make_encode_impl(encode, p.sized, *p.unsized, p.name(), p.companion, lifetime_params, ConstNames());
   TokenStream qf_and_from;
   make_qf_and_from_impl(qf_and_from, p.sized, *p.unsized, p.item.fields, p.name(), p.companion, lifetime.view(),
                         kCallSite, false);

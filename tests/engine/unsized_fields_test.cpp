@@ -377,7 +377,7 @@ TokenStream encode_of(const Item& item, const std::string& ltp,
   UnsizedFields u = UnsizedFields::make(std::move(parts.unsized), std::nullopt);
   TokenStream out;
   make_encode_impl(out, parts.sized, u, item.view({item.name, item.name + 1}), test::tokens_of("FooULE"),
-                   test::tokens_of(ltp));
+                   test::tokens_of(ltp), ConstNames());
   return out;
 }
 

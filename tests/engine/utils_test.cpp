@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+#include <vector>
+
+#include "lib.h"
 #include "support.h"
 #include "syntax/quote.h"
 
@@ -71,6 +76,131 @@ TEST(SuffixedIdent, JoinsNameAndNumber) {
   EXPECT_EQ(shape(suffixed_ident("SIZE", 0, 7)), "SIZE_0");
   EXPECT_EQ(shape(suffixed_ident("OFFSET", 12, 7)), "OFFSET_12");
   EXPECT_EQ(suffixed_ident("field", 3, 7)[0].pos, 7u);
+  const std::string long_name(60, 'L');
+  EXPECT_EQ(shape(suffixed_ident(long_name, 18446744073709551615u, 7)), long_name + "_18446744073709551615");
+  EXPECT_EQ(suffixed_ident(long_name, 1, 7)[0].pos, 7u);
+}
+
+TEST(ConstNames, PlainUnlessTheTypesNameOneAndThenTheFewestPrefixesTheyLeaveFree) {
+  struct Row {
+    const char* types;  // scanned as one token stream
+    std::size_t prefixes;
+  };
+  const Row rows[] = {
+      {"u8 [u8; 4] <u32 as quorvec::ule::AsULE>::ULE [u8; N]", 0},
+      // Near misses: not a name ConstNames gives.
+      {"[u8; SIZE_] [u8; OFFSET_] [u8; SIZE_a] [u8; SIZE_0a] [u8; ZERO_0] [u8; size] [u8; OFFSET] [u8; SIZES]", 0},
+      {"[u8; QUORVEC_SIZE] [u8; QUORVEC_OFFSET_0] [u8; QUORVECSIZE] [u8; QUORVEC_]", 0},
+      {"[u8; SIZE]", 1},
+      {"[u8; ZERO]", 1},
+      {"[u8; SIZE_0]", 1},
+      {"[u8; OFFSET_12]", 1},
+      {"[u8; r#SIZE]", 1},
+      {"Wrap<{ [0u8; (SIZE_3)].len() }>", 1},
+      {"[u8; SIZE] [u8; QUORVEC_QUORVEC_ZERO]", 1},
+      {"[u8; SIZE] [u8; QUORVEC_OFFSET_7]", 2},
+      {"[u8; QUORVEC_SIZE_1] [u8; ZERO] [u8; QUORVEC_QUORVEC_SIZE]", 3},
+  };
+  for (const Row& row : rows) {
+    TokenStream types = test::tokens_of(row.types);
+    ConstNameScan scan;
+    scan.scan(types);
+    const ConstNames names = scan.chosen();
+    EXPECT_EQ(names.prefixes(), row.prefixes) << row.types;
+    // None of the names it gives is an identifier of the types.
+    std::set<std::string> idents;
+    for (const Token& t : types.view()) {
+      if (t.kind == TokenKind::Ident) idents.insert(t.text);
+    }
+    Vec<TokenStream> given{names.size(), names.zero()};
+    for (std::size_t i = 0; i < 16; ++i) {
+      given.push_back(names.field_size(i));
+      given.push_back(names.field_offset(i));
+    }
+    for (const TokenStream& name : given)
+      EXPECT_EQ(idents.count(shape(name)), 0u) << shape(name) << " in " << row.types;
+  }
+}
+
+TEST(ConstNames, EachNameIsOneIdentifierAtTheCallSite) {
+  const ConstNames plain;
+  EXPECT_EQ(shape(plain.size()) + " " + shape(plain.zero()) + " " + shape(plain.field_size(3)) + " " +
+                shape(plain.field_offset(12)),
+            "SIZE ZERO SIZE_3 OFFSET_12");
+  const ConstNames twice(2);
+  EXPECT_EQ(shape(twice.size()) + " " + shape(twice.zero()) + " " + shape(twice.field_size(3)) + " " +
+                shape(twice.field_offset(12)),
+            "QUORVEC_QUORVEC_SIZE QUORVEC_QUORVEC_ZERO QUORVEC_QUORVEC_SIZE_3 QUORVEC_QUORVEC_OFFSET_12");
+  // Longer than suffixed_ident's own buffer holds.
+  const std::string six = "QUORVEC_QUORVEC_QUORVEC_QUORVEC_QUORVEC_QUORVEC_";
+  EXPECT_EQ(shape(ConstNames(6).field_offset(12)), six + "OFFSET_12");
+  for (const TokenStream& name : {twice.size(), twice.field_offset(1), ConstNames(6).field_size(1)}) {
+    ASSERT_EQ(name.size(), 1u);
+    EXPECT_EQ(name[0].kind, TokenKind::Ident);
+    EXPECT_EQ(name[0].pos, kCallSite);
+  }
+}
+
+/// The names of the constants the output declares (`const NAME:`), in order.
+std::vector<std::string> declared_constants(TokenView out) {
+  std::vector<std::string> names;
+  for (std::size_t i = 0; i + 2 < out.size(); ++i) {
+    if (out[i].is_ident("const") && out[i + 1].kind == TokenKind::Ident && out[i + 2].is_punct(':'))
+      names.push_back(out[i + 1].text);
+  }
+  return names;
+}
+
+TEST(ConstNames, EveryMacroNamesItsConstantsApartFromTheFieldTypes) {
+  struct Row {
+    MacroKind macro;
+    const char* attr;  // the companion's name, for the attribute macros
+    const char* item;
+    const char* prefix;  // before each name the output declares in a body
+  };
+  const Row rows[] = {
+      {MacroKind::UleDerive, "", "#[repr(C, packed)] struct S { a: u8, b: [u8; N] }", ""},
+      {MacroKind::UleDerive, "", "#[repr(C, packed)] struct S { a: u8, b: [u8; SIZE] }", "QUORVEC_"},
+      {MacroKind::UleDerive, "", "#[repr(C, packed)] struct S { a: [bool; OFFSET_1], b: [u8; QUORVEC_ZERO] }",
+       "QUORVEC_QUORVEC_"},
+      {MacroKind::VarUleDerive, "", "#[repr(C, packed)] struct S { a: u8, rest: [u8] }", ""},
+      {MacroKind::VarUleDerive, "", "#[repr(C, packed)] struct S { a: [bool; ZERO], rest: [u8] }", "QUORVEC_"},
+      // The tail is validated in the same body.
+      {MacroKind::VarUleDerive, "", "#[repr(C, packed)] struct S { a: u8, rest: [[u8; OFFSET_0]] }", "QUORVEC_"},
+      {MacroKind::MakeUle, "SULE", "struct S { a: u8, b: [u8; SIZE] }", "QUORVEC_"},
+      // Read back from the companion's declaration: the type starts with a punct.
+      {MacroKind::MakeUle, "SULE", "struct S { a: u8, b: <[u8; SIZE_1] as Id>::This }", "QUORVEC_"},
+      {MacroKind::MakeVarUle, "SULE", "struct S<'a> { a: u8, b: Cow<'a, str> }", ""},
+      {MacroKind::MakeVarUle, "SULE", "struct S<'a> { a: [bool; ZERO], b: Cow<'a, str> }", "QUORVEC_"},
+      // Types that only the multi-field validator and the encoder name, not the companion's members.
+      {MacroKind::MakeVarUle, "SULE", "struct S<'a> { a: u8, b: QuorVec<'a, [bool; SIZE_0]>, c: &'a str }",
+       "QUORVEC_"},
+      {MacroKind::MakeVarUle, "SULE",
+       "#[quorvec::format(Fmt<SIZE_0>)] struct S<'a> { a: u8, b: &'a [u8], c: &'a str }", "QUORVEC_"},
+      {MacroKind::MakeVarUle, "SULE", "struct S<'a> { a: u8, #[quorvec::varule(OFFSET_0)] b: In<'a> }",
+       "QUORVEC_"},
+  };
+  for (const Row& row : rows) {
+    const TokenStream item = test::tokens_of(row.item);
+    const Expansion e = expand_call(row.macro, test::tokens_of(row.attr), item);
+    ASSERT_FALSE(e.stop) << row.item;
+    ASSERT_FALSE(test::find_compile_error(e.tokens)) << row.item;
+    std::set<std::string> input_idents;
+    for (const Token& t : item.view()) {
+      if (t.kind == TokenKind::Ident) input_idents.insert(t.text);
+    }
+    const std::vector<std::string> declared = declared_constants(e.tokens);
+    bool zero_declared = false;
+    for (const std::string& name : declared) {
+      // derive(VarULE)'s prefix size sits outside any body, named after the struct.
+      if (name.starts_with("__IMPL_VarULE_FOR_")) continue;
+      EXPECT_EQ(input_idents.count(name), 0u) << name << " in " << row.item;
+      EXPECT_TRUE(name.starts_with(row.prefix)) << name << " in " << row.item;
+      EXPECT_FALSE(name.starts_with(std::string(row.prefix) + "QUORVEC_")) << name << " in " << row.item;
+      zero_declared = zero_declared || name == std::string(row.prefix) + "ZERO";
+    }
+    EXPECT_TRUE(zero_declared) << row.item;
+  }
 }
 
 TEST(GeneratePerFieldOffsets, TwoFieldsGiveTheDocumentedCode) {
@@ -80,7 +210,7 @@ TEST(GeneratePerFieldOffsets, TwoFieldsGiveTheDocumentedCode) {
                      const TokenStream& size) {
     quote(out, "gen($i, $prev, $size)", {{"i", f.accessor()}, {"prev", prev}, {"size", size}});
   };
-  auto [code, last] = generate_per_field_offsets(fields, false, generate);
+  auto [code, last] = generate_per_field_offsets(fields, false, ConstNames(), generate);
   EXPECT_EQ(shape(code),
             shape_of("const ZERO: usize = 0; ; const SIZE_0: usize = ::core::mem::size_of::<A>();"
                      " const OFFSET_0: usize = ZERO + SIZE_0; gen(a, ZERO, SIZE_0) ; ;"
@@ -95,12 +225,12 @@ TEST(GeneratePerFieldOffsets, AsuleTypesAndEmptyList) {
   Item item = item_of("struct S { a: u32 }");
   Vec<FieldInfo> fields = FieldInfo::make_list(item, item.fields.list);
   auto none = [](TokenStream&, const FieldInfo&, const Arg&, const TokenStream&, const TokenStream&) {};
-  auto [code, last] = generate_per_field_offsets(fields, true, none);
+  auto [code, last] = generate_per_field_offsets(fields, true, ConstNames(), none);
   EXPECT_NE(shape(code).find(shape_of("size_of::<<u32 as quorvec::ule::AsULE>::ULE>()")), std::string::npos);
 
   int calls = 0;
   auto counting = [&](TokenStream&, const FieldInfo&, const Arg&, const TokenStream&, const TokenStream&) { ++calls; };
-  auto [empty_code, zero] = generate_per_field_offsets({}, false, counting);
+  auto [empty_code, zero] = generate_per_field_offsets({}, false, ConstNames(), counting);
   EXPECT_EQ(shape(empty_code), shape_of("const ZERO: usize = 0;"));
   EXPECT_EQ(shape(zero), "ZERO");
   EXPECT_EQ(calls, 0);

@@ -130,7 +130,7 @@ TEST(VarUleCompanion, WrittenFromTheFieldsAsDerivedFromTheDeclaration) {
     Result<Item> companion = parse_item(declaration);
     ASSERT_TRUE(companion) << row.src;
     TokenStream from_parts;
-    varule::companion_impl(from_parts, name, split.sized, unsized_ty, unsized.varule_validator());
+    varule::companion_impl(from_parts, name, split.sized, unsized_ty, unsized.varule_validator(), ConstNames());
     EXPECT_EQ(test::written(from_parts),
               test::written(varule::derive_impl(companion.value(), unsized.varule_validator())))
         << row.src;
