@@ -8,36 +8,15 @@
 #include <string_view>
 #include <vector>
 
+#include "support.h"
 #include "syntax/lexer.h"
 
 namespace qv {
 namespace {
 
 // ---------------------------------------------------------------------------
-// Building inputs. Rust text is lexed; two markers stand for tokens that
-// source text cannot spell: `__none[...]` becomes an invisible group (as a
-// macro_rules fragment arrives) and the identifier `__crate` becomes `$crate`.
-
-TokenStream with_markers(const TokenStream& lexed) {
-  TokenView v = lexed.view();
-  Vec<std::pair<std::size_t, std::size_t>> cut;
-  std::vector<std::size_t> groups;  // indices in the output of the groups to make invisible
-  for (std::size_t i = 0; i < v.size(); ++i) {
-    if (v[i].is_ident("__none") && i + 1 < v.size() && v[i + 1].is_open(Delim::Bracket)) {
-      cut.emplace_back(i, i + 1);
-      groups.push_back(i + 1 - cut.size());
-    }
-  }
-  TokenStream out = copy_without(v, cut);
-  Vec<Token>& raw = out.raw_tokens();
-  for (std::size_t g : groups) {
-    raw[g].delim = Delim::None;
-    raw[g + raw[g].extent - 1].delim = Delim::None;
-  }
-  for (Token& t : raw)
-    if (t.is_ident("__crate")) t.text = "$crate";
-  return out;
-}
+// Building inputs: Rust text lexed, with the markers of test::with_fragment_markers for what
+// source text cannot spell (invisible groups, `$crate`).
 
 struct Source {
   TokenStream tokens;
@@ -48,7 +27,7 @@ Source lexed(std::string_view src) {
   Source s;
   LexResult r = lex(src, &s.map);
   EXPECT_TRUE(r.ok) << "does not lex: " << src << ": " << r.error.message;
-  s.tokens = with_markers(r.tokens);
+  s.tokens = test::with_fragment_markers(r.tokens);
   return s;
 }
 

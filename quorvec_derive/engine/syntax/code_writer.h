@@ -33,7 +33,11 @@ struct BakedPlacement {
   std::uint32_t first_len = 0;
   std::int64_t shift = 0;  ///< Added to offsets from the second token on.
   std::uint32_t at(std::uint32_t x) const {
-    return static_cast<std::uint32_t>(x < first_len ? start + x : static_cast<std::int64_t>(start + x) + shift);
+    if (x < first_len) return start + x;
+    // An invisible delimiter, which takes no text, may sit in the space after the first token
+    // that the respacing took out: it stays after that token.
+    const std::int64_t moved = static_cast<std::int64_t>(start + x) + shift;
+    return static_cast<std::uint32_t>(moved < start + first_len ? start + first_len : moved);
   }
 };
 

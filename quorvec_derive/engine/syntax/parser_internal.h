@@ -28,7 +28,7 @@ inline bool is_underscore(const Token& t) {
 /// one spacing makes, kept with the token, so a name is looked up once however often it is asked about.
 inline bool is_reserved(const Token& t) {
   if (t.kind != TokenKind::Ident) return t.is_punct('_');
-  return (TokenClass::word_bits(t) & TokenClass::kKeyword) != 0 || t.is_ident("$crate");
+  return (TokenClass::word_bits(t) & TokenClass::kKeyword) != 0;
 }
 
 /// The text of a reserved token, for messages.
@@ -36,7 +36,7 @@ inline Str reserved_word(const Token& t) { return t.kind == TokenKind::Punct ? "
 
 inline bool is_path_keyword(const Token& t) {
   if (t.kind != TokenKind::Ident) return false;
-  return (TokenClass::word_bits(t) & TokenClass::kPathKeyword) != 0 || t.is_ident("$crate");
+  return (TokenClass::word_bits(t) & TokenClass::kPathKeyword) != 0;
 }
 
 /// After this token an expression expects an operand, so `<` opens a qualified path.

@@ -25,6 +25,8 @@ std::uint8_t TokenClass::word_bits(const Token& t) {
     if (w == "self" || w == "Self" || w == "super" || w == "crate") bits |= kPathKeyword;
     if (w == "fn" || w == "pub" || w == "_") bits |= kHugsGroups;
     if (w == "const" || w == "mut") bits |= kConstOrMut;
+  } else if (t.kind == TokenKind::Ident && !t.raw && t.text.starts_with("$")) {
+    bits |= kKeyword | kPathKeyword | kDollarCrate;  // the only such identifier the input may hold
   }
   return bits;
 }
@@ -98,7 +100,10 @@ inline bool opens_non_brace(const TokenClass& t) { return t.only(C::kOpen | C::k
 
 /// Cases where dropping the space would change how the text lexes.
 bool must_separate(const TokenClass& a, const TokenClass& b) {
-  if (!b.any(C::kPunct)) return a.is_word() && b.is_word();  // the rest are about a punct that follows
+  if (!b.any(C::kPunct)) {  // the rest are about a punct that follows
+    // `$crate` lexes as a punct first, which a punct before it that stands alone would join.
+    return (a.is_word() && b.is_word()) || (b.any(C::kDollarCrate) && a.only(C::kPunct | C::kJoint, C::kPunct));
+  }
   // A lifetime's `'` does not join what precedes it, so `<'a` keeps `<` alone.
   if (a.only(C::kPunct | C::kJoint, C::kPunct) && !b.any(C::kQuote)) return true;
   if (a.any(C::kSlash) && b.any(C::kSlash | C::kStar)) return true;
@@ -563,10 +568,16 @@ void CodeWriter::token(const Token& t) {
 
 namespace {
 
-/// What pristine comes down to for a tree of one token, which most are.
-inline bool pristine_leaf(const Token& t) {
-  return t.from_input && !(t.kind == TokenKind::Literal && t.text.data()[0] == '-');
+/// Whether the token's text lexes as more than one token: a literal such as `-1` (which macros
+/// make from negative numbers), or `$crate` (which macro_rules! makes). Such a token travels on
+/// its own, where its mark says what its text stands for; in a run, the lexed text would not.
+inline bool lexes_apart(const Token& t) {
+  if (t.kind == TokenKind::Literal) return t.text.data()[0] == '-';
+  return t.kind == TokenKind::Ident && !t.text.empty() && t.text.data()[0] == '$';
 }
+
+/// What pristine comes down to for a tree of one token, which most are.
+inline bool pristine_leaf(const Token& t) { return t.from_input && !lexes_apart(t); }
 
 }  // namespace
 
@@ -578,7 +589,7 @@ bool CodeWriter::pristine(TokenView v, std::size_t i) {
     if (u.kind == TokenKind::Close) continue;  // takes a handle, shares its group's position
     if (!u.from_input || u.pos != expect) return false;
     if (u.kind == TokenKind::Open && u.delim == Delim::None) return false;  // no text to carry it
-    if (u.kind == TokenKind::Literal && u.text.starts_with("-")) return false;  // lexes as two tokens
+    if (lexes_apart(u)) return false;
   }
   return true;
 }
