@@ -155,7 +155,7 @@ std::string ty(const Item& it, std::uint32_t i) {
 
 std::string param(const Item& it, const GenericParam& p) {
   std::string out = p.kind == GenericParamKind::Const ? "const " : "";
-  out += p.kind == GenericParamKind::Lifetime ? "'" + tok(it, p.name + 1) : tok(it, p.name);
+  out += p.kind == GenericParamKind::Lifetime ? text(it.lifetime_at(p.name)) : tok(it, p.name);
   if (p.has_colon) out += ":" + text(it, p.bounds);
   if (!p.default_value.empty()) out += "=" + text(it, p.default_value);
   return out;
@@ -247,6 +247,11 @@ TEST(ParseItem, ItemShapes) {
       {"struct S<T> where for<'a> &'a T: Tr<'a>, 'a: 'b + 'c, Vec<T>: Clone, <T as Tr>::X: Y, T:, { a: T }",
        "struct S<T> {where for<'a>&'a T:Tr<'a>,'a:'b+'c,Vec<T>:Clone,<T as Tr>::X:Y,T:,}{a:T}"},
       {"struct S<const N: usize = { 1 + 2 }, T = <u8 as Tr>::X>;", "struct S<const N:usize={1+2},T=<u8 as Tr>::X>;"},
+      // A `$lt:lifetime` fragment arrives in an invisible group, sometimes more than one.
+      {"struct S<__none['a], __none[__none['b]]: __none['a] + 'c, T: __none['a] + Tr> where __none['a]: 'b "
+       "{ a: &__none['a] mut T }",
+       "struct S<\u00AB'a\u00BB,\u00AB\u00AB'b\u00BB\u00BB:\u00AB'a\u00BB+'c,T:\u00AB'a\u00BB+Tr> "
+       "{where\u00AB'a\u00BB:'b}{a:&\u00AB'a\u00BB mut T}"},
   };
   for (const ItemRow& row : rows) {
     Result<Item> r = parse(row.src);
@@ -472,6 +477,11 @@ TEST(ParseType, EveryForm) {
       {"Foo<__none[a::B + 1], c::D<u8>>", "Foo<const{\u00AB" "a::B+1\u00BB},c::D<u8>>"},
       {"(Foo<__none[(a::B, 1)]>, fn(u32))", "(Foo<const{\u00AB(a::B,1)\u00BB}>,fn(u32))"},
       {"x::Foo<__none[a::B<1 +>], u8>::Y", "x::Foo<const{\u00AB" "a::B<1+>\u00BB},u8>::Y"},
+      // A lifetime in one, a `$lt:lifetime` fragment: no type, no const.
+      {"&__none['a] str", "&\u00AB'a\u00BB str"},
+      {"Cow<__none['a], str>", "Cow<\u00AB'a\u00BB,str>"},
+      {"Cow<__none[__none['a]], [u8]>", "Cow<\u00AB\u00AB'a\u00BB\u00BB,[u8]>"},
+      {"Foo<__none['a 'b], __none[]>", "Foo<const{\u00AB'a 'b\u00BB},const{\u00AB\u00BB}>"},
   };
   for (const ItemRow& row : rows) {
     std::string src = "struct S { f: " + std::string(row.src) + " }";
@@ -711,6 +721,10 @@ TEST(ParseItem, Errors) {
       {"struct S(Tr<a::B = u8>);", "expected `,` or `>`", "1:18"},
       {"struct S(for<T> fn());", "expected lifetime, found `T`", "1:14"},
       {"struct S(__none[u8 u16]);", "unexpected token", "1:20"},
+      // `$crate` names no lifetime.
+      {"struct S<'__crate>;", "expected identifier", "1:10"},
+      {"struct S(&'__crate u8);", "expected type, found `'`", "1:11"},
+      {"struct S<__none['__crate]>;", "expected identifier", "1:16"},
       // An empty invisible group in a tuple field is an empty `$vis`; in a named field's type it is a type.
       {"struct S(__none[]);", "unexpected end of input, expected type", "1:9"},
       {"struct S { a: __none[] }", "unexpected end of input, expected type", "1:21"},

@@ -146,12 +146,23 @@ class Parser {
   bool at_dots3(const Cursor& c) const {
     return at_punct_pair(c, '.', '.') && c.i + 2 < c.end && t_[c.i + 2].is_punct('.');
   }
+  /// `'name`, or an invisible group that holds one and nothing else, as a `$lt:lifetime` fragment arrives.
   bool at_lifetime(const Cursor& c) const {
-    return at_punct(c, '\'') && c.i + 1 < c.end && t_[c.i + 1].kind == TokenKind::Ident;
+    if (at_punct(c, '\'')) return c.i + 1 < c.end && t_[c.i + 1].is_lifetime_name();
+    return at_open(c, Delim::None) && holds_lifetime(c.i);
+  }
+  bool holds_lifetime(std::size_t group) const;
+  /// Moves past the lifetime at c, its group whole.
+  void bump_lifetime(Cursor& c) const { c.i = t_[c.i].kind == TokenKind::Open ? t_.next(c.i) : c.i + 2; }
+  /// The tokens of the lifetime at c, its group whole.
+  Range lifetime_span(const Cursor& c) const {
+    Cursor end = c;
+    bump_lifetime(end);
+    return span(c.i, end);
   }
   /// The two tokens before c are a lifetime (`'label`).
   bool after_lifetime(const Cursor& c) const {
-    return c.i >= 2 && t_[c.i - 1].kind == TokenKind::Ident && t_[c.i - 2].is_punct('\'');
+    return c.i >= 2 && t_[c.i - 1].is_lifetime_name() && t_[c.i - 2].is_punct('\'');
   }
   bool at_keyword(const Cursor& c, StrView kw) const { return c.i < c.end && t_.first[c.i].is_ident(kw); }
   bool at_open(const Cursor& c, Delim d) const {

@@ -96,6 +96,8 @@ struct Token {
   }
   bool is_punct(char c) const { return kind == TokenKind::Punct && punct == c; }
   bool is_open(Delim d) const { return kind == TokenKind::Open && delim == d; }
+  /// An identifier that can name a lifetime after `'`: any but `$crate`, the one whose text starts with `$`.
+  bool is_lifetime_name() const { return kind == TokenKind::Ident && !(text.size() > 0 && text[0] == '$'); }
 };
 
 static_assert(sizeof(Token) == 24, "a token is a small record");

@@ -3,6 +3,8 @@
 
 #![deny(warnings)]
 
+use std::borrow::Cow;
+
 use quorvec::ule::{encode_varule_to_box, AsULE, VarULE, ULE};
 use quorvec::{make_ule, make_varule, QuorVec};
 
@@ -72,6 +74,22 @@ macro_rules! through_crate {
 
 through_crate!(Byte);
 
+/// A struct whose lifetime is a `$lt:lifetime` fragment, as its parameter and in its fields.
+macro_rules! with_lifetime {
+    ($lt:lifetime) => {
+        #[make_varule(BorrowedULE)]
+        #[derive(Clone, Debug, PartialEq, Eq, PartialOrd, Ord)]
+        pub struct Borrowed<$lt> {
+            pub id: u8,
+            pub s: &$lt str,
+            pub t: Cow<$lt, str>,
+            pub numbers: QuorVec<$lt, u16>,
+        }
+    };
+}
+
+with_lifetime!('x);
+
 #[test]
 fn crate_paths_round_trip() {
     let pair = CratePair {
@@ -114,4 +132,22 @@ fn crate_paths_round_trip() {
     };
     let boxed: Box<CrateRecordULE> = encode_varule_to_box(&record);
     assert_eq!(CrateRecord::from(&*boxed), record);
+}
+
+#[test]
+fn lifetime_fragments_round_trip() {
+    let numbers = [7, 0x0102];
+    let value = Borrowed {
+        id: 3,
+        s: "ab",
+        t: Cow::Owned("c".into()),
+        numbers: QuorVec::from(&numbers[..]),
+    };
+    let boxed: Box<BorrowedULE> = encode_varule_to_box(&value);
+    assert_eq!(boxed.s(), "ab");
+    assert_eq!(boxed.t(), "c");
+    let back = Borrowed::from(&*boxed);
+    assert_eq!(back, value);
+    // Borrowed back from the companion's bytes, so its lifetime is a real one.
+    assert!(matches!(back.t, Cow::Borrowed("c")));
 }
