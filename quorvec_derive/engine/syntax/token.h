@@ -46,6 +46,8 @@ class TokenText {
   constexpr const char* end() const { return data_ + size_; }
   constexpr char operator[](std::size_t i) const { return data_[i]; }
   constexpr char front() const { return data_[0]; }
+  /// The first byte, or NUL for an empty text: a test of how a text starts that is no call, even at -Og.
+  [[gnu::always_inline]] constexpr char first_byte() const { return size_ != 0 ? data_[0] : '\0'; }
   constexpr char back() const { return data_[size_ - 1]; }
   constexpr StrView substr(std::size_t pos, std::size_t n = StrView::npos) const {
     return view().substr(pos, n);
@@ -97,7 +99,7 @@ struct Token {
   bool is_punct(char c) const { return kind == TokenKind::Punct && punct == c; }
   bool is_open(Delim d) const { return kind == TokenKind::Open && delim == d; }
   /// An identifier that can name a lifetime after `'`: any but `$crate`, the one whose text starts with `$`.
-  bool is_lifetime_name() const { return kind == TokenKind::Ident && !(text.size() > 0 && text[0] == '$'); }
+  bool is_lifetime_name() const { return kind == TokenKind::Ident && text.first_byte() != '$'; }
 };
 
 static_assert(sizeof(Token) == 24, "a token is a small record");
