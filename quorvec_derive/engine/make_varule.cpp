@@ -41,8 +41,7 @@ std::optional<Error> check_generics(const Item& item) {
 /// The lifetime parameter's `'a`, if the struct has one.
 std::optional<TokenView> lifetime_of(const Item& item) {
   if (item.generics.params.empty()) return std::nullopt;
-  std::uint32_t quote = item.generics.params[0].name;
-  return item.view({quote, quote + 2});
+  return item.lifetime_at(item.generics.params[0].name);
 }
 
 /// A bound on the lifetime (`'a: 'b`, even `'a:`), which the conversion back could not carry.

@@ -347,13 +347,13 @@ Str word_text(const Token& t) { return (t.raw ? "r#" : "") + t.text; }
 
 constexpr StrView kLoneQuote = "expected a lifetime name after `'`";
 
-/// A `'` before no name, which only another macro can hand over (before a name it prints as a
-/// lifetime, however it is spaced): the format is spliced into the companion's source text, where
-/// such a quote would start a character literal instead.
+/// A `'` before no name (`$crate` names none), which only another macro can hand over (before a
+/// name it prints as a lifetime, however it is spaced): the format is spliced into the companion's
+/// source text, where such a quote would start a character literal instead.
 const Token* lone_quote(const TokenStream& format) {
   const TokenView v = format.view();
   for (std::size_t i = 0; i < v.size(); ++i) {
-    if (v[i].is_punct('\'') && !(i + 1 < v.size() && v[i + 1].kind == TokenKind::Ident)) return &v[i];
+    if (v[i].is_punct('\'') && !(i + 1 < v.size() && v[i + 1].is_lifetime_name())) return &v[i];
   }
   return nullptr;
 }

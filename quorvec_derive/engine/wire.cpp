@@ -63,6 +63,10 @@ constexpr ByteClasses kByteClasses;
 // Inline, so that the engine's level makes it a load rather than a call in the loops below.
 inline bool is(char c, ByteClass k) { return (kByteClasses.of[static_cast<unsigned char>(c)] & k) != 0; }
 
+/// `$crate`, which a macro_rules! expansion hands over as one identifier. It never prints as
+/// text rustc would lex back to itself, so the engine sends back only the token that came in.
+inline bool is_dollar_crate(const Token& t) { return !t.raw && t.text == "$crate"; }
+
 // Token texts are checked here: the engine prints them into source text for rustc, where
 // an identifier `a b` would turn into two tokens.
 bool read_token(Reader& r, std::uint8_t kind, Token& t) {
@@ -73,7 +77,7 @@ bool read_token(Reader& r, std::uint8_t kind, Token& t) {
       t.raw = r.u8() != 0;
       t.pos = r.u32();
       if (!r.text(t.text)) return false;
-      return is_identifier(t.text, t.raw);
+      return is_identifier(t.text, t.raw) || is_dollar_crate(t);
     case 1:
       t.kind = TokenKind::Punct;
       if (!r.has(6)) return false;

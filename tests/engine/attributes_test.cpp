@@ -132,13 +132,15 @@ TEST(ExtractAttributesCommon, AFormatQuoteBeforeNoNameIsAnErrorAtIt) {
   SourceMap map;
   const TokenStream source = test::tokens_of("#[quorvec::format(quorvec::vecs::Index32)]\nstruct S { a: u8 }", &map);
   const struct {
-    std::size_t at;  // the token made a quote: the first `:` after `format(quorvec`, or the second
-    bool error;
-  } rows[] = {{8, true}, {9, false}};
+    std::size_t at;     // the token made a quote: the first `:` after `format(quorvec`, or the second
+    bool dollar_crate;  // the name after it made `$crate`, which names no lifetime
+    const char* error;  // where, if it is one
+  } rows[] = {{8, false, "1:26"}, {9, false, nullptr}, {9, true, "1:27"}};
   for (const auto& row : rows) {
     std::vector<Token> tokens(source.view().begin(), source.view().end());
     tokens[row.at].kind = TokenKind::Punct;
     tokens[row.at].punct = '\'';
+    if (row.dollar_crate) tokens[row.at + 1].text = "$crate";
     const std::vector<std::uint8_t> wire = test::wire_input(TokenView{tokens.data(), tokens.size()});
     std::optional<TokenStream> input = wire::decode_input(wire.data(), wire.size());
     ASSERT_TRUE(input);
@@ -146,13 +148,13 @@ TEST(ExtractAttributesCommon, AFormatQuoteBeforeNoNameIsAnErrorAtIt) {
     ASSERT_TRUE(parsed);
     Item& item = parsed.value();
     Result<QuorVecAttrs> r = extract_attributes_common(item, item.attrs, item.pos(), kVar);
-    if (!row.error) {
+    if (row.error == nullptr) {
       EXPECT_TRUE(r) << row.at;
       continue;
     }
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().message, "expected a lifetime name after `'`");
-    EXPECT_EQ(test::where(map, r.error().start), "1:26");
+    EXPECT_EQ(test::where(map, r.error().start), row.error);
   }
 }
 

@@ -78,6 +78,35 @@ TEST(Code, ShapesTextCannotCarryComeBackToo) {
   EXPECT_EQ(dump(through_code(made)), dump(made));
 }
 
+// A stream's first two tokens are spaced again where it is appended: after `a:`, its `: x` becomes
+// `a::x`, and the invisible group that opened in the space taken out still opens after the `:`.
+TEST(Code, AnInvisibleGroupKeepsItsPlaceWhenTheSpaceBeforeItGoes) {
+  SourceMap map;
+  TokenStream in = test::fragment_tokens_of("__none[x] y", &map);
+  TokenStream part = TokenStream::for_code();
+  part.punct(":");
+  part.append(in);
+  TokenStream whole = TokenStream::for_code();
+  whole.ident("a");
+  Token colon;
+  colon.punct = ':';
+  colon.joint = true;
+  whole.append(colon);
+  whole.append(part);
+  EXPECT_EQ(dump(tokens_of_code(*whole.as_code())), std::string("a@0 :~@0 :@0 ") + test::open_text(Delim::None) +
+                                                        "/3@2i x@3i " + test::close_text(Delim::None) + "@2i y@5i ");
+}
+
+// `$crate` prints as the text that the two tokens `$` and `crate` print as; each comes back as it went in.
+TEST(Code, DollarCrateComesBackAsOneIdentifier) {
+  SourceMap map;
+  TokenStream in = test::fragment_tokens_of("a: __crate::B, b: [__crate::B; 2], c: &__crate, d: $crate", &map);
+  EXPECT_EQ(dump(through_code(in)), dump(in));
+  // Apart from the input's other tokens, and made at an input position.
+  TokenStream spliced = quoted("x: $T", {{"T", in.view().sub(2, 3)}});
+  EXPECT_EQ(dump(tokens_of_code(*spliced.as_code())), "x@0 :@0 $crate@3i ");
+}
+
 TEST(Code, PositionedCallSiteTokensKeepTheirPositions) {
   SourceMap map;
   TokenStream name = test::tokens_of("Foo", &map);

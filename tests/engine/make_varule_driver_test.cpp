@@ -268,6 +268,40 @@ TEST(MakeVarule, InputTokensKeepTheirPositions) {
   EXPECT_EQ(struct_places, (std::set<std::string>{"2:1", "call site"}));
 }
 
+// A `$lt:lifetime` fragment arrives in an invisible group: it is the struct's lifetime wherever it
+// stands, and the expansion is the one of the lifetime written out, the groups kept as they came.
+TEST(MakeVarule, ALifetimeFragmentIsALifetime) {
+  struct Row {
+    const char* fragments;
+    const char* written;
+  };
+  const Row rows[] = {
+      {"pub struct A<__none['x]> { pub id: u8, pub s: &__none['x] str, pub t: Cow<__none['x], str> }",
+       "pub struct A<'x> { pub id: u8, pub s: &'x str, pub t: Cow<'x, str> }"},
+      {"pub struct B<__none[__none['x]]>(pub u16, pub QuorVec<__none['x], u32>, pub VarQuorCow<__none['x], [u8]>);",
+       "pub struct B<'x>(pub u16, pub QuorVec<'x, u32>, pub VarQuorCow<'x, [u8]>);"},
+      {"struct C<__none['a], __none['b]> { s: &'a str }", "struct C<'a, 'b> { s: &'a str }"},
+      {"struct D<__none['a]: 'b> { s: &'a str }", "struct D<'a: 'b> { s: &'a str }"},
+  };
+  auto expand = [](TokenStream item) {
+    Expansion e = make_varule(test::tokens_of("SULE"), item);
+    EXPECT_FALSE(e.stop) << *e.stop;
+    return std::move(e.tokens);
+  };
+  for (const Row& row : rows) {
+    SourceMap map;
+    const TokenStream from_fragments = expand(test::fragment_tokens_of(row.fragments, &map));
+    std::string flattened;
+    for (const Token& t : from_fragments.view())
+      if (!((t.kind == TokenKind::Open || t.kind == TokenKind::Close) && t.delim == Delim::None))
+        flattened += shape(TokenView{&t, 1}) + " ";
+    EXPECT_EQ(flattened, shape(expand(test::tokens_of(row.written))) + " ") << row.fragments;
+    if (!test::find_compile_error(from_fragments)) {
+      EXPECT_NE(shape(from_fragments).find(test::open_text(Delim::None)), std::string::npos) << row.fragments;
+    }
+  }
+}
+
 struct FailureRow {
   const char* item;  // from line 2 on
   std::string message;

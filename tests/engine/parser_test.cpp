@@ -8,36 +8,15 @@
 #include <string_view>
 #include <vector>
 
+#include "support.h"
 #include "syntax/lexer.h"
 
 namespace qv {
 namespace {
 
 // ---------------------------------------------------------------------------
-// Building inputs. Rust text is lexed; two markers stand for tokens that
-// source text cannot spell: `__none[...]` becomes an invisible group (as a
-// macro_rules fragment arrives) and the identifier `__crate` becomes `$crate`.
-
-TokenStream with_markers(const TokenStream& lexed) {
-  TokenView v = lexed.view();
-  Vec<std::pair<std::size_t, std::size_t>> cut;
-  std::vector<std::size_t> groups;  // indices in the output of the groups to make invisible
-  for (std::size_t i = 0; i < v.size(); ++i) {
-    if (v[i].is_ident("__none") && i + 1 < v.size() && v[i + 1].is_open(Delim::Bracket)) {
-      cut.emplace_back(i, i + 1);
-      groups.push_back(i + 1 - cut.size());
-    }
-  }
-  TokenStream out = copy_without(v, cut);
-  Vec<Token>& raw = out.raw_tokens();
-  for (std::size_t g : groups) {
-    raw[g].delim = Delim::None;
-    raw[g + raw[g].extent - 1].delim = Delim::None;
-  }
-  for (Token& t : raw)
-    if (t.is_ident("__crate")) t.text = "$crate";
-  return out;
-}
+// Building inputs: Rust text lexed, with the markers of test::with_fragment_markers for what
+// source text cannot spell (invisible groups, `$crate`).
 
 struct Source {
   TokenStream tokens;
@@ -48,7 +27,7 @@ Source lexed(std::string_view src) {
   Source s;
   LexResult r = lex(src, &s.map);
   EXPECT_TRUE(r.ok) << "does not lex: " << src << ": " << r.error.message;
-  s.tokens = with_markers(r.tokens);
+  s.tokens = test::with_fragment_markers(r.tokens);
   return s;
 }
 
@@ -176,7 +155,7 @@ std::string ty(const Item& it, std::uint32_t i) {
 
 std::string param(const Item& it, const GenericParam& p) {
   std::string out = p.kind == GenericParamKind::Const ? "const " : "";
-  out += p.kind == GenericParamKind::Lifetime ? "'" + tok(it, p.name + 1) : tok(it, p.name);
+  out += p.kind == GenericParamKind::Lifetime ? text(it.lifetime_at(p.name)) : tok(it, p.name);
   if (p.has_colon) out += ":" + text(it, p.bounds);
   if (!p.default_value.empty()) out += "=" + text(it, p.default_value);
   return out;
@@ -268,6 +247,11 @@ TEST(ParseItem, ItemShapes) {
       {"struct S<T> where for<'a> &'a T: Tr<'a>, 'a: 'b + 'c, Vec<T>: Clone, <T as Tr>::X: Y, T:, { a: T }",
        "struct S<T> {where for<'a>&'a T:Tr<'a>,'a:'b+'c,Vec<T>:Clone,<T as Tr>::X:Y,T:,}{a:T}"},
       {"struct S<const N: usize = { 1 + 2 }, T = <u8 as Tr>::X>;", "struct S<const N:usize={1+2},T=<u8 as Tr>::X>;"},
+      // A `$lt:lifetime` fragment arrives in an invisible group, sometimes more than one.
+      {"struct S<__none['a], __none[__none['b]]: __none['a] + 'c, T: __none['a] + Tr> where __none['a]: 'b "
+       "{ a: &__none['a] mut T }",
+       "struct S<\u00AB'a\u00BB,\u00AB\u00AB'b\u00BB\u00BB:\u00AB'a\u00BB+'c,T:\u00AB'a\u00BB+Tr> "
+       "{where\u00AB'a\u00BB:'b}{a:&\u00AB'a\u00BB mut T}"},
   };
   for (const ItemRow& row : rows) {
     Result<Item> r = parse(row.src);
@@ -493,6 +477,11 @@ TEST(ParseType, EveryForm) {
       {"Foo<__none[a::B + 1], c::D<u8>>", "Foo<const{\u00AB" "a::B+1\u00BB},c::D<u8>>"},
       {"(Foo<__none[(a::B, 1)]>, fn(u32))", "(Foo<const{\u00AB(a::B,1)\u00BB}>,fn(u32))"},
       {"x::Foo<__none[a::B<1 +>], u8>::Y", "x::Foo<const{\u00AB" "a::B<1+>\u00BB},u8>::Y"},
+      // A lifetime in one, a `$lt:lifetime` fragment: no type, no const.
+      {"&__none['a] str", "&\u00AB'a\u00BB str"},
+      {"Cow<__none['a], str>", "Cow<\u00AB'a\u00BB,str>"},
+      {"Cow<__none[__none['a]], [u8]>", "Cow<\u00AB\u00AB'a\u00BB\u00BB,[u8]>"},
+      {"Foo<__none['a 'b], __none[]>", "Foo<const{\u00AB'a 'b\u00BB},const{\u00AB\u00BB}>"},
   };
   for (const ItemRow& row : rows) {
     std::string src = "struct S { f: " + std::string(row.src) + " }";
@@ -732,6 +721,10 @@ TEST(ParseItem, Errors) {
       {"struct S(Tr<a::B = u8>);", "expected `,` or `>`", "1:18"},
       {"struct S(for<T> fn());", "expected lifetime, found `T`", "1:14"},
       {"struct S(__none[u8 u16]);", "unexpected token", "1:20"},
+      // `$crate` names no lifetime.
+      {"struct S<'__crate>;", "expected identifier", "1:10"},
+      {"struct S(&'__crate u8);", "expected type, found `'`", "1:11"},
+      {"struct S<__none['__crate]>;", "expected identifier", "1:16"},
       // An empty invisible group in a tuple field is an empty `$vis`; in a named field's type it is a type.
       {"struct S(__none[]);", "unexpected end of input, expected type", "1:9"},
       {"struct S { a: __none[] }", "unexpected end of input, expected type", "1:21"},

@@ -26,6 +26,35 @@ inline TokenStream tokens_of(std::string_view src, SourceMap* map = nullptr) {
   return std::move(r.tokens);
 }
 
+/// Tokens as a macro_rules! expansion hands them over, from lexed text in which two markers stand
+/// for what source text cannot spell: `__none[...]` becomes an invisible group (as a fragment
+/// such as `$t:ty` arrives) and the identifier `__crate` becomes `$crate`. Positions are kept.
+inline TokenStream with_fragment_markers(const TokenStream& lexed) {
+  TokenView v = lexed.view();
+  Vec<std::pair<std::size_t, std::size_t>> cut;
+  std::vector<std::size_t> groups;  // indices in the output of the groups to make invisible
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    if (v[i].is_ident("__none") && i + 1 < v.size() && v[i + 1].is_open(Delim::Bracket)) {
+      cut.emplace_back(i, i + 1);
+      groups.push_back(i + 1 - cut.size());
+    }
+  }
+  TokenStream out = copy_without(v, cut);
+  Vec<Token>& raw = out.raw_tokens();
+  for (std::size_t g : groups) {
+    raw[g].delim = Delim::None;
+    raw[g + raw[g].extent - 1].delim = Delim::None;
+  }
+  for (Token& t : raw)
+    if (t.is_ident("__crate")) t.text = "$crate";
+  return out;
+}
+
+/// Lexes a fixture written with the markers of with_fragment_markers.
+inline TokenStream fragment_tokens_of(std::string_view src, SourceMap* map = nullptr) {
+  return with_fragment_markers(tokens_of(src, map));
+}
+
 /// Lexes and parses a fixture item.
 inline Item item_of(std::string_view src) {
   Result<Item> r = parse_item(tokens_of(src));

@@ -184,6 +184,12 @@ TEST(Wire, RejectsTokenTextsThatAreNotOneToken) {
       {TokenKind::Ident, false, "a\xFF", false},
       {TokenKind::Ident, true, "self", false},
       {TokenKind::Ident, true, "_", false},
+      // What a macro_rules! expansion hands over as one identifier, though its text is not one.
+      {TokenKind::Ident, false, "$crate", true},
+      {TokenKind::Ident, true, "$crate", false},
+      {TokenKind::Ident, false, "$self", false},
+      {TokenKind::Ident, false, "$crate1", false},
+      {TokenKind::Ident, false, "$", false},
       {TokenKind::Literal, false, "1u8", true},
       {TokenKind::Literal, false, "007", true},
       {TokenKind::Literal, false, "1_000", true},
@@ -252,6 +258,44 @@ TEST(Ffi, MalformedAndRandomInputNeverEscapes) {
     std::int32_t status = qv_expand(static_cast<std::uint32_t>(rng() % 5), junk.data(), junk.size(), junk.data(), junk.size(), &out);
     EXPECT_TRUE(status == QV_TOKENS || status == QV_BAD_INPUT || status == QV_STOP) << status;
     qv_free(out);
+  }
+}
+
+// rustc would lex the text `$crate` as two tokens: on every road through the engine, the companion
+// read back included, the input's `$crate` goes back only as the token that came in.
+TEST(Ffi, DollarCrateGoesBackOnlyAsTheInputsToken) {
+  const struct {
+    QvMacro macro;
+    const char* attr;
+    const char* item;
+  } rows[] = {
+      {QV_ULE_DERIVE, "", "#[repr(C, packed)] struct S { a: __crate::B, b: [__crate::B; 2], c: &__crate::C }"},
+      {QV_VARULE_DERIVE, "", "#[repr(C, packed)] struct S { a: <u8 as __crate::T>::X, b: __crate::S }"},
+      {QV_MAKE_ULE, "SULE", "#[derive(Copy)] struct S { a: __crate::B, b: [__crate::B; 2] }"},
+      // A type the companion is read back for: in an invisible group, or one that starts with a punct.
+      {QV_MAKE_ULE, "SULE", "#[derive(Copy)] struct S(__none[__crate::B], <u8 as __crate::T>::X);"},
+      {QV_MAKE_VARULE, "SULE", "struct S<'a> { a: __crate::B, b: [__crate::B; 2], c: &'a str }"},
+      {QV_MAKE_VARULE, "SULE", "#[quorvec::format(__crate::F)] struct S<'a> { a: __none[__crate::B], b: &'a str, c: &'a [u8] }"},
+  };
+  for (const auto& row : rows) {
+    SourceMap map;
+    std::uint32_t next = 1;
+    std::vector<std::uint8_t> attr = test::wire_input(test::tokens_of(row.attr, &map), &next);
+    const TokenStream item_tokens = test::fragment_tokens_of(row.item, &map);
+    std::vector<std::uint32_t> handles;  // of the `$crate` tokens, numbered as the bridge numbers them
+    for (std::uint32_t i = 0; i < item_tokens.size(); ++i)
+      if (item_tokens[i].is_ident("$crate")) handles.push_back(next + i);
+    std::vector<std::uint8_t> item = test::wire_input(item_tokens, &next);
+    QvBuffer out{nullptr, 0};
+    const std::int32_t status = qv_expand(row.macro, attr.data(), attr.size(), item.data(), item.size(), &out);
+    Vec<std::uint8_t> bytes;
+    bytes.insert(bytes.end(), out.data, out.data + out.len);
+    qv_free(out);
+    ASSERT_EQ(status, QV_TOKENS) << row.item << ": " << std::string(bytes.begin(), bytes.end());
+    const std::string got = listing(bytes);
+    EXPECT_EQ(got.find("$crate"), std::string::npos) << row.item << "\n" << got;
+    for (std::uint32_t h : handles)
+      EXPECT_NE(got.find("input " + std::to_string(h) + " x1\n"), std::string::npos) << h << " in " << row.item << "\n" << got;
   }
 }
 

@@ -52,6 +52,10 @@ bool is_one_literal(std::string_view text) {
   return r.ok && r.tokens.size() == 1 && r.tokens[0].kind == qv::TokenKind::Literal && r.tokens[0].text == file_text;
 }
 
+/// `$crate`, which a macro_rules! expansion hands over as one identifier though its text is two
+/// tokens: an input token only, which the engine may send back only as the input's own.
+bool is_dollar_crate(std::string_view name, bool raw) { return !raw && name == "$crate"; }
+
 /// A `-` and a number literal, which rustc hands over as one literal and takes back as one.
 bool is_negative_literal(std::string_view text) {
   return text.size() > 1 && text[0] == '-' && is_one_literal(text.substr(1));
@@ -95,7 +99,8 @@ void check_accepted_input(const std::uint8_t* p, std::size_t n, InputHandles& ha
         if (i + 1 > n) fail("accepted input is truncated");
         const bool raw = p[i] != 0;
         const std::string_view name = text(i + 5);
-        if (!is_one_token(name, qv::TokenKind::Ident, raw)) fail("accepted an identifier that is not one", name);
+        if (!is_one_token(name, qv::TokenKind::Ident, raw) && !is_dollar_crate(name, raw))
+          fail("accepted an identifier that is not one", name);
         leaf(u32(i + 1));
         i += 9 + name.size();
         break;
@@ -135,8 +140,8 @@ void check_accepted_input(const std::uint8_t* p, std::size_t n, InputHandles& ha
 }
 
 /// Reads the output format as the bridge does and checks what it will hand to rustc: every
-/// text run lexes on its own, single tokens are valid, groups balance, and Input runs are
-/// whole input trees.
+/// text run lexes on its own, single tokens are valid (`$crate` is none: it may only travel in
+/// Input runs), groups balance, and Input runs are whole input trees.
 class OutputChecker {
  public:
   OutputChecker(const std::uint8_t* p, std::size_t n, const InputHandles& input) : input_(input) {
@@ -223,6 +228,10 @@ class OutputChecker {
   static void check_text(std::string_view text) {
     qv::LexResult r = qv::lex(text, nullptr);
     if (!r.ok) fail("Text segment does not lex", r.error.message + "\n" + std::string(text));
+    // The engine writes no `$` of its own: one before `crate` is an input's `$crate` that rustc
+    // would read as two tokens.
+    for (std::size_t i = 0; i + 1 < r.tokens.size(); ++i)
+      if (r.tokens[i].is_punct('$') && r.tokens[i + 1].is_ident("crate")) fail("Text segment spells `$crate`", text);
   }
 
   const InputHandles& input_;

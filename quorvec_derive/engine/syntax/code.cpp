@@ -28,6 +28,13 @@ void place_input_run(Vec<Token>& tokens, std::size_t from, std::size_t to, Pos f
   }
 }
 
+/// Whether the text of a leaf mark lexes as more than its token: `-1`, or `$crate`, which only
+/// marked tokens print.
+bool marked_text_lexes_apart(const Mark& m, StrView text) {
+  if (m.kind == Mark::Kind::Literal) return text[m.offset] == '-';
+  return m.kind == Mark::Kind::Ident && text[m.offset] == '$';
+}
+
 Token delimiter(const Mark& m) {
   Token t;
   t.kind = m.kind == Mark::Kind::Open ? TokenKind::Open : TokenKind::Close;
@@ -88,11 +95,12 @@ TokenStream tokens_of_code(const Code& code, std::uint32_t begin, std::uint32_t 
   }
   const Span<Mark> marks = all.subspan(first, last - first);
   // Invisible delimiters have no text to lex, and a literal such as `-1` (which macros make
-  // from negative numbers) lexes as two tokens: with either, the tokens are put together anew.
+  // from negative numbers) or the identifier `$crate` (which macro_rules! makes) lexes as two
+  // tokens: with either, the tokens are put together anew.
   bool rebuild = false;
   for (const Mark& m : marks) {
     const bool invisible = (m.kind == Mark::Kind::Open || m.kind == Mark::Kind::Close) && m.delim == Delim::None;
-    rebuild = rebuild || invisible || (m.kind == Mark::Kind::Literal && code.text[m.offset] == '-');
+    rebuild = rebuild || invisible || marked_text_lexes_apart(m, code.text);
   }
   Vec<Token> merged;
   if (rebuild) merged.reserve(tokens.size() + code.marks.size());
@@ -122,9 +130,9 @@ TokenStream tokens_of_code(const Code& code, std::uint32_t begin, std::uint32_t 
     t.pos = m.pos;
     t.from_input = m.from_input;
     if (t.kind == TokenKind::Punct) t.joint = m.joint;
-    if (m.kind == Mark::Kind::Literal && j < tokens.size() && offsets[j] < m.offset + m.len) {
-      // The `-` lexed apart: the literal is the mark's whole text.
-      t.kind = TokenKind::Literal;
+    if (marked_text_lexes_apart(m, code.text)) {
+      // The `-` or `$` lexed apart: the token is the mark's whole text.
+      t.kind = m.kind == Mark::Kind::Literal ? TokenKind::Literal : TokenKind::Ident;
       t.text = TokenText(code.text.data() + m.offset, m.len);
       t.text = out.keep_text(t.text);
       while (j < tokens.size() && offsets[j] < m.offset + m.len) ++j;

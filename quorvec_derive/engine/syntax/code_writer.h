@@ -30,10 +30,12 @@ struct BakedText {
 /// Where the bytes of a BakedText landed: offset x of the baked text is now at_(x).
 struct BakedPlacement {
   std::uint32_t start = 0;
-  std::uint32_t first_len = 0;
-  std::int64_t shift = 0;  ///< Added to offsets from the second token on.
+  /// Offsets below it keep their place: the first token's, and the space after it where the
+  /// respacing took that out (an invisible delimiter there, which takes no text, stays after the token).
+  std::uint32_t kept = 0;
+  std::int64_t shift = 0;  ///< Added to the other offsets.
   std::uint32_t at(std::uint32_t x) const {
-    return static_cast<std::uint32_t>(x < first_len ? start + x : static_cast<std::int64_t>(start + x) + shift);
+    return static_cast<std::uint32_t>(x < kept ? start + x : static_cast<std::int64_t>(start + x) + shift);
   }
 };
 

@@ -97,7 +97,8 @@ enum class GenericParamKind : std::uint8_t { Lifetime, Type, Const };
 struct GenericParam {
   GenericParamKind kind = GenericParamKind::Type;
   Range range;                    ///< The whole parameter, with its attributes.
-  std::uint32_t name = kNoIndex;  ///< Token index of the identifier (Lifetime: of the `'`).
+  /// Token index of the identifier (Lifetime: of the `'`, or of the invisible group holding it).
+  std::uint32_t name = kNoIndex;
   bool has_colon = false;
   Range bounds;                   ///< After the colon, up to `=` or the end.
   Range default_value;            ///< After `=`.
@@ -167,6 +168,10 @@ struct Item {
   TokenView view(Range r) const { return tokens.view().sub(r.begin, r.end); }
   const Token& token(std::uint32_t i) const { return tokens[i]; }
   const Type& type(std::uint32_t i) const { return types[i]; }
+  /// The lifetime whose first token is i: `'a`, or the invisible group of a `$lt:lifetime` fragment.
+  TokenView lifetime_at(std::uint32_t i) const {
+    return view({i, tokens[i].kind == TokenKind::Open ? i + tokens[i].extent : i + 2});
+  }
   TokenView type_tokens(const Field& f) const { return view(types[f.type].range); }
   Span<PathSegment> segments_of(const Type& t) const { return run(segments, t.segments); }
   Span<GenericArg> args_of(const PathSegment& s) const { return run(generic_args, s.args); }

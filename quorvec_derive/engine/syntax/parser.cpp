@@ -320,6 +320,14 @@ bool Parser::variant(Cursor& c, Variant& v) {
 // ---------------------------------------------------------------------------
 // Generics
 
+bool Parser::holds_lifetime(std::size_t group) const {
+  for (std::size_t i = group;; ++i) {  // the fragment may arrive in more than one group
+    const std::size_t close = t_.next(i) - 1;
+    if (close == i + 3) return t_[i + 1].is_punct('\'') && t_[i + 2].is_lifetime_name();
+    if (close == i + 1 || t_.next(i + 1) != close || !t_[i + 1].is_open(Delim::None)) return false;
+  }
+}
+
 bool Parser::generics(Cursor& c, Generics& g) {
   g.present = true;
   std::size_t start = c.i;
@@ -340,7 +348,7 @@ bool Parser::generic_param(Cursor& c, GenericParam& p) {
   if (at_lifetime(c)) {
     p.kind = GenericParamKind::Lifetime;
     p.name = u32(c.i);
-    bump_puncts(c, 2);
+    bump_lifetime(c);
     if (at_colon(c)) {
       p.has_colon = true;
       bump(c);
@@ -401,7 +409,7 @@ bool Parser::const_default(Cursor& c) {
 
 void Parser::lifetime_bounds(Cursor& c) const {
   while (at_lifetime(c)) {
-    bump_puncts(c, 2);
+    bump_lifetime(c);
     if (!at_punct(c, '+')) break;
     bump(c);
   }
@@ -414,7 +422,7 @@ bool Parser::for_lifetimes(Cursor& c) {
     if (at_punct(c, '>')) break;
     if (!attributes(c, nullptr, false)) return false;
     if (!at_lifetime(c)) return expected_found(c, "lifetime");
-    bump_puncts(c, 2);
+    bump_lifetime(c);
     if (at_colon(c)) {
       bump(c);
       lifetime_bounds(c);
@@ -443,7 +451,7 @@ bool Parser::where_clause(Cursor& c, Range& out) {
 
 bool Parser::where_predicate(Cursor& c) {
   if (at_lifetime(c)) {
-    bump_puncts(c, 2);
+    bump_lifetime(c);
     if (!at_colon(c)) return expected(c, "`:`");
     bump(c);
     lifetime_bounds(c);
@@ -480,7 +488,7 @@ bool Parser::bound(Cursor& c, bool keep_paths) {
   Nest nest(depth_);
   if (nest.too_deep()) return too_deep(c);
   if (at_lifetime(c)) {
-    bump_puncts(c, 2);
+    bump_lifetime(c);
     return true;
   }
   if (at_open(c, Delim::Paren)) {
@@ -516,7 +524,7 @@ bool Parser::precise_capture(Cursor& c) {
   for (;;) {
     if (at_punct(c, '>')) break;
     if (at_lifetime(c)) {
-      bump_puncts(c, 2);
+      bump_lifetime(c);
     } else if (!c.at_end() && t_[c.i].kind == TokenKind::Ident) {
       bump(c);
     } else {

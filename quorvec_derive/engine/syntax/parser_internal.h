@@ -28,7 +28,7 @@ inline bool is_underscore(const Token& t) {
 /// one spacing makes, kept with the token, so a name is looked up once however often it is asked about.
 inline bool is_reserved(const Token& t) {
   if (t.kind != TokenKind::Ident) return t.is_punct('_');
-  return (TokenClass::word_bits(t) & TokenClass::kKeyword) != 0 || t.is_ident("$crate");
+  return (TokenClass::word_bits(t) & TokenClass::kKeyword) != 0;
 }
 
 /// The text of a reserved token, for messages.
@@ -36,7 +36,7 @@ inline Str reserved_word(const Token& t) { return t.kind == TokenKind::Punct ? "
 
 inline bool is_path_keyword(const Token& t) {
   if (t.kind != TokenKind::Ident) return false;
-  return (TokenClass::word_bits(t) & TokenClass::kPathKeyword) != 0 || t.is_ident("$crate");
+  return (TokenClass::word_bits(t) & TokenClass::kPathKeyword) != 0;
 }
 
 /// After this token an expression expects an operand, so `<` opens a qualified path.
@@ -146,12 +146,23 @@ class Parser {
   bool at_dots3(const Cursor& c) const {
     return at_punct_pair(c, '.', '.') && c.i + 2 < c.end && t_[c.i + 2].is_punct('.');
   }
+  /// `'name`, or an invisible group that holds one and nothing else, as a `$lt:lifetime` fragment arrives.
   bool at_lifetime(const Cursor& c) const {
-    return at_punct(c, '\'') && c.i + 1 < c.end && t_[c.i + 1].kind == TokenKind::Ident;
+    if (at_punct(c, '\'')) return c.i + 1 < c.end && t_[c.i + 1].is_lifetime_name();
+    return at_open(c, Delim::None) && holds_lifetime(c.i);
+  }
+  bool holds_lifetime(std::size_t group) const;
+  /// Moves past the lifetime at c, its group whole.
+  void bump_lifetime(Cursor& c) const { c.i = t_[c.i].kind == TokenKind::Open ? t_.next(c.i) : c.i + 2; }
+  /// The tokens of the lifetime at c, its group whole.
+  Range lifetime_span(const Cursor& c) const {
+    Cursor end = c;
+    bump_lifetime(end);
+    return span(c.i, end);
   }
   /// The two tokens before c are a lifetime (`'label`).
   bool after_lifetime(const Cursor& c) const {
-    return c.i >= 2 && t_[c.i - 1].kind == TokenKind::Ident && t_[c.i - 2].is_punct('\'');
+    return c.i >= 2 && t_[c.i - 1].is_lifetime_name() && t_[c.i - 2].is_punct('\'');
   }
   bool at_keyword(const Cursor& c, StrView kw) const { return c.i < c.end && t_.first[c.i].is_ident(kw); }
   bool at_open(const Cursor& c, Delim d) const {

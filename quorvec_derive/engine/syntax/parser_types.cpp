@@ -114,8 +114,8 @@ bool Parser::reference_type(Cursor& c, std::uint32_t& out) {
   std::size_t start = c.i;
   bump(c);
   if (at_lifetime(c)) {
-    t.lifetime = {u32(c.i), u32(c.i + 2)};
-    bump_puncts(c, 2);
+    t.lifetime = lifetime_span(c);
+    bump_lifetime(c);
   }
   if (at_keyword(c, "mut")) {
     t.mut_ = true;
@@ -312,7 +312,7 @@ bool Parser::generic_arg(Cursor& c, GenericArg& a) {
   std::size_t start = c.i;
   if (at_lifetime(c)) {
     a.kind = GenericArgKind::Lifetime;
-    bump_puncts(c, 2);
+    bump_lifetime(c);
   } else if (at_const_arg(c)) {
     a.kind = GenericArgKind::Const;
     if (!const_arg(c)) return false;

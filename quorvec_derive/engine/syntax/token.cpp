@@ -19,13 +19,14 @@ std::uint8_t TokenClass::word_bits(const Token& t) {
   if (t.word != 0) return t.word;
   std::uint8_t& bits = t.word;
   bits = kClassified;
-  if (t.kind == TokenKind::Ident && !t.raw && is_keyword(t.text)) {
-    const StrView w = t.text;
-    bits |= kKeyword;
-    if (w == "self" || w == "Self" || w == "super" || w == "crate") bits |= kPathKeyword;
-    if (w == "fn" || w == "pub" || w == "_") bits |= kHugsGroups;
-    if (w == "const" || w == "mut") bits |= kConstOrMut;
-  }
+  if (t.kind != TokenKind::Ident || t.raw) return bits;
+  if (t.text.first_byte() == '$') return bits |= kKeyword | kPathKeyword | kDollarCrate;  // `$crate`, the only one
+  const StrView w = t.text;
+  if (!is_keyword(w)) return bits;
+  bits |= kKeyword;
+  if (w == "self" || w == "Self" || w == "super" || w == "crate") bits |= kPathKeyword;
+  if (w == "fn" || w == "pub" || w == "_") bits |= kHugsGroups;
+  if (w == "const" || w == "mut") bits |= kConstOrMut;
   return bits;
 }
 
@@ -98,7 +99,9 @@ inline bool opens_non_brace(const TokenClass& t) { return t.only(C::kOpen | C::k
 
 /// Cases where dropping the space would change how the text lexes.
 bool must_separate(const TokenClass& a, const TokenClass& b) {
-  if (!b.any(C::kPunct)) return a.is_word() && b.is_word();  // the rest are about a punct that follows
+  // Beyond two words, only a punct that follows can change how the text lexes, or `$crate`,
+  // whose text starts with one.
+  if (!b.any(C::kPunct | C::kDollarCrate)) return a.is_word() && b.is_word();
   // A lifetime's `'` does not join what precedes it, so `<'a` keeps `<` alone.
   if (a.only(C::kPunct | C::kJoint, C::kPunct) && !b.any(C::kQuote)) return true;
   if (a.any(C::kSlash) && b.any(C::kSlash | C::kStar)) return true;
@@ -563,10 +566,17 @@ void CodeWriter::token(const Token& t) {
 
 namespace {
 
-/// What pristine comes down to for a tree of one token, which most are.
-inline bool pristine_leaf(const Token& t) {
-  return t.from_input && !(t.kind == TokenKind::Literal && t.text.data()[0] == '-');
+/// Whether the token's text lexes as more than one token: a literal such as `-1` (which macros
+/// make from negative numbers), or `$crate` (which macro_rules! makes), the only texts that start
+/// with a punct. Such a token travels on its own, where its mark says what its text stands for; in
+/// a run, the lexed text would not.
+[[gnu::always_inline]] inline bool lexes_apart(const Token& t) {
+  const char first = t.text.first_byte();
+  return first == '-' || first == '$';
 }
+
+/// What pristine comes down to for a tree of one token, which most are.
+inline bool pristine_leaf(const Token& t) { return t.from_input && !lexes_apart(t); }
 
 }  // namespace
 
@@ -578,7 +588,7 @@ bool CodeWriter::pristine(TokenView v, std::size_t i) {
     if (u.kind == TokenKind::Close) continue;  // takes a handle, shares its group's position
     if (!u.from_input || u.pos != expect) return false;
     if (u.kind == TokenKind::Open && u.delim == Delim::None) return false;  // no text to carry it
-    if (u.kind == TokenKind::Literal && u.text.starts_with("-")) return false;  // lexes as two tokens
+    if (lexes_apart(u)) return false;
   }
   return true;
 }
@@ -642,11 +652,12 @@ void CodeWriter::splice(TokenStream& other, bool take_buffers) {
   std::uint32_t base = size();
   std::int64_t shift = 0;  // added to the offsets of other's text from its second token on
   std::uint32_t first_end = 0;
+  std::uint32_t kept = 0;  // offsets of other's text below it stay
   std::size_t used = 0;    // bytes of other's text written (respaced) so far
   if (o.w.has_last) {
     // Its first two tokens are spaced again, after what precedes them here.
     base = space_for(o.w.first);
-    first_end = o.w.first_len;
+    kept = first_end = o.w.first_len;
     noted(o.w.first, base, base + first_end);
     if (o.w.has_second) {
       const bool space = t_.w.spacer.space_between(o.w.first, o.w.second);
@@ -654,12 +665,13 @@ void CodeWriter::splice(TokenStream& other, bool take_buffers) {
         t_.code.text.append(c.text.substr(0, first_end));
         if (space) t_.code.text += ' ';
         shift = static_cast<std::int64_t>(size()) - (static_cast<std::int64_t>(base) + o.w.second_begin);
+        if (shift < 0) kept = o.w.second_begin;
         used = o.w.second_begin;
       }
       second_starts(o.w.second, static_cast<std::uint32_t>(base + o.w.second_begin + shift));
     }
   }
-  const BakedPlacement p{base, first_end, shift};
+  const BakedPlacement p{base, kept, shift};
   const bool at_top = t_.w.depth == 0;
   Vec<Mark>& marks = t_.code.marks;
   if (take_buffers) {
@@ -693,7 +705,7 @@ BakedPlacement CodeWriter::baked(const BakedText& b, StrView text) {
   t_.w.depth += b.group_depth;
   BakedPlacement p;
   p.start = space_for(b.first);
-  p.first_len = b.first_len;
+  p.kept = b.first_len;
   Str& out = t_.code.text;
   noted(b.first, p.start, p.start + b.first_len);
   if (!b.has_second) {  // the state noted is the one after the text
@@ -709,6 +721,7 @@ BakedPlacement CodeWriter::baked(const BakedText& b, StrView text) {
     out.append(text.data(), b.first_len);
     if (space) out += ' ';
     p.shift = static_cast<std::int64_t>(size()) - static_cast<std::int64_t>(p.start + b.second_begin);
+    if (p.shift < 0) p.kept = b.second_begin;
     second_starts(b.second, size());
     out.append(text.data() + b.second_begin, text.size() - b.second_begin);
   }

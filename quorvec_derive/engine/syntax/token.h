@@ -46,6 +46,8 @@ class TokenText {
   constexpr const char* end() const { return data_ + size_; }
   constexpr char operator[](std::size_t i) const { return data_[i]; }
   constexpr char front() const { return data_[0]; }
+  /// The first byte, or NUL for an empty text: a test of how a text starts that is no call, even at -Og.
+  [[gnu::always_inline]] constexpr char first_byte() const { return size_ != 0 ? data_[0] : '\0'; }
   constexpr char back() const { return data_[size_ - 1]; }
   constexpr StrView substr(std::size_t pos, std::size_t n = StrView::npos) const {
     return view().substr(pos, n);
@@ -96,6 +98,8 @@ struct Token {
   }
   bool is_punct(char c) const { return kind == TokenKind::Punct && punct == c; }
   bool is_open(Delim d) const { return kind == TokenKind::Open && delim == d; }
+  /// An identifier that can name a lifetime after `'`: any but `$crate`, the one whose text starts with `$`.
+  bool is_lifetime_name() const { return kind == TokenKind::Ident && text.first_byte() != '$'; }
 };
 
 static_assert(sizeof(Token) == 24, "a token is a small record");
@@ -121,20 +125,22 @@ struct TokenView {
 /// kept as one set of traits so that spacing asks each question with one mask test.
 struct TokenClass {
   // The traits. First the word bits of an identifier, which Token::word keeps (see word_bits):
-  // a strict or reserved keyword (not raw, `_` included); `self`, `Self`, `super`, `crate`;
-  // `fn`, `pub`, `_`, keywords written next to their group; `const`, `mut`, after `*` of a raw pointer.
-  static constexpr std::uint8_t kClassified = 1, kKeyword = 2, kPathKeyword = 4, kHugsGroups = 8, kConstOrMut = 16;
+  // a strict or reserved keyword (not raw, `_` and `$crate` included); `self`, `Self`, `super`,
+  // `crate`, `$crate`; `fn`, `pub`, `_`, keywords written next to their group; `const`, `mut`,
+  // after `*` of a raw pointer; `$crate`, whose text starts with a punct.
+  static constexpr std::uint8_t kClassified = 1, kKeyword = 2, kPathKeyword = 4, kHugsGroups = 8, kConstOrMut = 16,
+                                kDollarCrate = 32;
   // The kinds, one bit each in TokenKind's order; an ident or literal is a word.
-  static constexpr int kKindShift = 5;
+  static constexpr int kKindShift = 6;
   static constexpr std::uint32_t kIdent = 1u << kKindShift, kPunct = kIdent << 1, kLiteral = kIdent << 2,
                                  kOpen = kIdent << 3, kClose = kIdent << 4, kWord = kIdent | kLiteral;
-  static constexpr std::uint32_t kJoint = 1u << 10;  ///< As the token's joint.
-  static constexpr std::uint32_t kBrace = 1u << 11;  ///< An Open or Close of braces.
+  static constexpr std::uint32_t kJoint = 1u << 11;  ///< As the token's joint.
+  static constexpr std::uint32_t kBrace = 1u << 12;  ///< An Open or Close of braces.
   // The punct characters spacing tells apart.
-  static constexpr std::uint32_t kQuote = 1u << 12, kSlash = 1u << 13, kStar = 1u << 14, kHash = 1u << 15,
-                                 kDot = 1u << 16, kBang = 1u << 17, kComma = 1u << 18, kSemi = 1u << 19,
-                                 kQuestion = 1u << 20, kDollar = 1u << 21, kAmp = 1u << 22, kColon = 1u << 23,
-                                 kGt = 1u << 24, kLt = 1u << 25, kMinus = 1u << 26;
+  static constexpr std::uint32_t kQuote = 1u << 13, kSlash = 1u << 14, kStar = 1u << 15, kHash = 1u << 16,
+                                 kDot = 1u << 17, kBang = 1u << 18, kComma = 1u << 19, kSemi = 1u << 20,
+                                 kQuestion = 1u << 21, kDollar = 1u << 22, kAmp = 1u << 23, kColon = 1u << 24,
+                                 kGt = 1u << 25, kLt = 1u << 26, kMinus = 1u << 27;
 
   TokenKind kind = TokenKind::Punct;
   Delim delim = Delim::None;
