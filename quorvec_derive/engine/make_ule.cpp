@@ -409,7 +409,7 @@ std::optional<CfgMeta> cfg_meta_named(const Token& name, TokenView args) {
 
 /// A variant's attribute as a cfg meta; other forms are left to rustc, which rejects them.
 std::optional<CfgMeta> cfg_meta_of(const Item& item, const Attribute& a) {
-  if (a.leading_colon || a.segments.size() != 1 || a.path_has_arguments) return std::nullopt;
+  if (!a.has_one_word_path()) return std::nullopt;
   if (a.form != AttrForm::List || a.delim != Delim::Paren) return std::nullopt;
   return cfg_meta_named(item.token(a.segments[0]), item.view(a.args));
 }

@@ -169,7 +169,7 @@ Result<TokenStream> read_back_varule_impl(const TokenStream& declaration, const 
 /// and the types made from them, the VarULE types of `#[quorvec::varule(..)]` and a format of the user's.
 ConstNames const_names_of(const Item& item, const UnsizedFields& unsized) {
   ConstNameScan scan;
-  for (const Field& f : item.fields.list) scan.scan(item.type_tokens(f));
+  scan.scan_field_types(item);
   for (const UnsizedField& f : unsized.fields()) {
     if (f.kind.tag == UnsizedFieldKind::Tag::Custom) scan.scan(f.kind.custom);
   }

@@ -18,8 +18,7 @@ std::optional<IdentListAttribute> IdentListAttribute::parse(TokenView args) {
 namespace {
 
 bool is_plain_repr(const Item& item, const Attribute& a) {
-  return !a.leading_colon && a.segments.size() == 1 && !a.path_has_arguments &&
-         item.token(a.segments[0]).is_ident("repr");
+  return a.has_one_word_path() && item.token(a.segments[0]).is_ident("repr");
 }
 
 void set_repr_flag(ReprInfo& info, const Token& word) {
@@ -175,9 +174,13 @@ ConstNames const_names_for(const Vec<FieldInfo>& fields) {
   return scan.chosen();
 }
 
+void ConstNameScan::scan_field_types(const Item& item) {
+  for (const Field& f : item.fields.list) scan(item.type_tokens(f));
+}
+
 ConstNames const_names_for(const Item& item) {
   ConstNameScan scan;
-  for (const Field& f : item.fields.list) scan.scan(item.type_tokens(f));
+  scan.scan_field_types(item);
   return scan.chosen();
 }
 

@@ -112,6 +112,8 @@ class ConstNameScan {
     const char first = t.text[0];
     if (first == 'S' || first == 'Z' || first == 'O' || first == 'Q') note(t.text.view());
   }
+  /// The types of all of the item's fields.
+  void scan_field_types(const Item& item);
   ConstNames chosen() const;
 
  private:

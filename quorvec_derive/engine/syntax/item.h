@@ -39,6 +39,9 @@ struct Attribute {
   AttrForm form = AttrForm::Path;
   Delim delim = Delim::None;            ///< List form: the delimiter of the arguments.
   Range args;                           ///< List: inside the delimiters; NameValue: after `=`.
+
+  /// The path is one plain word (`repr`, `cfg`), the form the built-in attributes take.
+  bool has_one_word_path() const { return !leading_colon && segments.size() == 1 && !path_has_arguments; }
 };
 
 enum class TypeKind : std::uint8_t {
