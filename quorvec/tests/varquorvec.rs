@@ -574,6 +574,42 @@ fn encoders_refuse_buffers_of_the_wrong_length() {
     }
 }
 
+/// A zero-sized value stored as three bytes: a slice of them can be long
+/// enough that its encoded length does not fit a `usize`.
+#[derive(Clone, Copy)]
+struct Tiny;
+
+impl quorvec::ule::AsULE for Tiny {
+    type ULE = quorvec::ule::UnalignedLE<3>;
+
+    fn to_unaligned(self) -> Self::ULE {
+        quorvec::ule::UnalignedLE([7; 3])
+    }
+
+    fn from_unaligned(_: Self::ULE) -> Self {
+        Tiny
+    }
+}
+
+#[test]
+fn values_whose_encoding_overflows_memory_are_refused() {
+    // Three bytes each wraps to 5 in all: a box of 5 bytes read as one 3-byte value.
+    const COUNT: usize = usize::MAX / 3 + 2;
+    let values: &[Tiny] = &[Tiny; COUNT];
+    let length =
+        catch_unwind(|| <[Tiny] as EncodeAsVarULE<QuorSlice<Tiny>>>::encode_var_ule_len(values));
+    let write = catch_unwind(|| {
+        <[Tiny] as EncodeAsVarULE<QuorSlice<Tiny>>>::encode_var_ule_write(values, &mut [0; 5])
+    });
+    for (what, result) in [("length", length.map(drop)), ("write", write)] {
+        let message = panic_message(&result.unwrap_err());
+        assert!(
+            message.contains("values do not fit in memory"),
+            "{what}: {message}"
+        );
+    }
+}
+
 /// An encoder that breaks its contract: its length changes once it has been
 /// asked twice (once to size the buffer, once to check it).
 struct Changing {

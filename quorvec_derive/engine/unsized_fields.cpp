@@ -381,7 +381,9 @@ void make_encode_impl(TokenStream& out, const Vec<FieldInfo>& sized, const Unsiz
         "  }"
         "  fn encode_var_ule_len(&self) -> usize { $sized_lengths $LEN }"
         "  fn encode_var_ule_write(&self, mut dst: &mut [u8]) {"
-        "    debug_assert_eq!(self.encode_var_ule_len(), dst.len());"
+        // Calls to the struct's own encoder are qualified: a method-call would
+        // find an inherent method of the same name first.
+        "    debug_assert_eq!(<Self as quorvec::ule::EncodeAsVarULE<$Companion>>::encode_var_ule_len(self), dst.len());"
         "    $offsets"
         "    #[allow(clippy::indexing_slicing)]"
         "    let out = &mut dst[$LAST..];"
@@ -401,8 +403,12 @@ void make_encode_impl(TokenStream& out, const Vec<FieldInfo>& sized, const Unsiz
         "  fn encode_var_ule_as_slices<R>(&self, cb: impl FnOnce(&[&[u8]]) -> R) -> R {"
         "    unreachable!(\"other two methods implemented\")"
         "  }"
-        "  fn encode_var_ule_len(&self) -> usize { (**self).encode_var_ule_len() }"
-        "  fn encode_var_ule_write(&self, mut dst: &mut [u8]) { (**self).encode_var_ule_write(dst) }"
+        "  fn encode_var_ule_len(&self) -> usize {"
+        "    <$Struct $LTP as quorvec::ule::EncodeAsVarULE<$Companion>>::encode_var_ule_len(*self)"
+        "  }"
+        "  fn encode_var_ule_write(&self, mut dst: &mut [u8]) {"
+        "    <$Struct $LTP as quorvec::ule::EncodeAsVarULE<$Companion>>::encode_var_ule_write(*self, dst)"
+        "  }"
         "}"_rust,
         {{"LTP", lifetime_params}, {"Companion", companion}, {"Struct", strukt}});
 }

@@ -349,8 +349,10 @@ std::string expected_encode(const std::string& ltp, const std::string& strukt, c
   return "unsafe impl " + ltp + " quorvec::ule::EncodeAsVarULE<FooULE> for " + strukt + " " + ltp + " { " + as_slices +
          body + " } unsafe impl " + ltp + " quorvec::ule::EncodeAsVarULE<FooULE> for &'_ " + strukt + " " + ltp +
          " { " + as_slices +
-         " fn encode_var_ule_len(&self) -> usize { (**self).encode_var_ule_len() }"
-         " fn encode_var_ule_write(&self, mut dst: &mut [u8]) { (**self).encode_var_ule_write(dst) } }";
+         " fn encode_var_ule_len(&self) -> usize { <" + strukt + " " + ltp +
+         " as quorvec::ule::EncodeAsVarULE<FooULE>>::encode_var_ule_len(*self) }"
+         " fn encode_var_ule_write(&self, mut dst: &mut [u8]) { <" + strukt + " " + ltp +
+         " as quorvec::ule::EncodeAsVarULE<FooULE>>::encode_var_ule_write(*self, dst) } }";
 }
 
 /// The two methods of the struct's own implementation.
@@ -358,7 +360,8 @@ std::string encode_methods(const std::string& len, const std::string& offsets, c
                            const std::string& write) {
   return " fn encode_var_ule_len(&self) -> usize { " + len + " }"
          " fn encode_var_ule_write(&self, mut dst: &mut [u8]) {"
-         " debug_assert_eq!(self.encode_var_ule_len(), dst.len()); " + offsets +
+         " debug_assert_eq!(<Self as quorvec::ule::EncodeAsVarULE<FooULE>>::encode_var_ule_len(self), dst.len()); " +
+         offsets +
          " #[allow(clippy::indexing_slicing)] let out = &mut dst[" + last + "..]; " + write + " }";
 }
 

@@ -50,7 +50,10 @@ unsafe impl<'a> quorvec::ule::EncodeAsVarULE<EntryULE> for Entry<'a> {
         ::core::mem::size_of::<<u16 as quorvec::ule::AsULE>::ULE>() + quorvec::ule::MultiFieldsULE::<3usize, quorvec::vecs::Index32> ::compute_encoded_len_for([ <str as quorvec::ule::EncodeAsVarULE<str>>::encode_var_ule_len(&*self.name,), <quorvec::QuorSlice<u32> as quorvec::ule::EncodeAsVarULE<quorvec::QuorSlice<u32> >>::encode_var_ule_len(&*self.values,), <Note<'a> as quorvec::ule::EncodeAsVarULE<NoteULE>>::encode_var_ule_len(&self.note,)])
     }
     fn encode_var_ule_write(&self, mut dst: &mut [u8]) {
-        debug_assert_eq!(self.encode_var_ule_len(), dst.len());
+        debug_assert_eq!(
+            <Self as quorvec::ule::EncodeAsVarULE<EntryULE>>::encode_var_ule_len(self),
+            dst.len()
+        );
         const ZERO: usize = 0;;
         const SIZE_0: usize = ::core::mem::size_of::<<u16 as quorvec::ule::AsULE>::ULE>();
         const OFFSET_0: usize = ZERO + SIZE_0;
@@ -89,10 +92,10 @@ unsafe impl<'a> quorvec::ule::EncodeAsVarULE<EntryULE> for &'_ Entry<'a> {
         unreachable!("other two methods implemented")
     }
     fn encode_var_ule_len(&self) -> usize {
-        (**self).encode_var_ule_len()
+        <Entry<'a> as quorvec::ule::EncodeAsVarULE<EntryULE>>::encode_var_ule_len(*self)
     }
     fn encode_var_ule_write(&self, mut dst: &mut [u8]) {
-        (**self).encode_var_ule_write(dst)
+        <Entry<'a> as quorvec::ule::EncodeAsVarULE<EntryULE>>::encode_var_ule_write(*self, dst)
     }
 }
 
@@ -286,7 +289,10 @@ unsafe impl<'a> quorvec::ule::EncodeAsVarULE<NoteULE> for Note<'a> {
         <str as quorvec::ule::EncodeAsVarULE<str>>::encode_var_ule_len(&*self.0)
     }
     fn encode_var_ule_write(&self, mut dst: &mut [u8]) {
-        debug_assert_eq!(self.encode_var_ule_len(), dst.len());
+        debug_assert_eq!(
+            <Self as quorvec::ule::EncodeAsVarULE<NoteULE>>::encode_var_ule_len(self),
+            dst.len()
+        );
         const ZERO: usize = 0;
         #[allow(clippy::indexing_slicing)]
         let out = &mut dst[ZERO..];
@@ -299,10 +305,10 @@ unsafe impl<'a> quorvec::ule::EncodeAsVarULE<NoteULE> for &'_ Note<'a> {
         unreachable!("other two methods implemented")
     }
     fn encode_var_ule_len(&self) -> usize {
-        (**self).encode_var_ule_len()
+        <Note<'a> as quorvec::ule::EncodeAsVarULE<NoteULE>>::encode_var_ule_len(*self)
     }
     fn encode_var_ule_write(&self, mut dst: &mut [u8]) {
-        (**self).encode_var_ule_write(dst)
+        <Note<'a> as quorvec::ule::EncodeAsVarULE<NoteULE>>::encode_var_ule_write(*self, dst)
     }
 }
 
@@ -415,7 +421,10 @@ unsafe impl quorvec::ule::EncodeAsVarULE<RecordULE> for Record {
         ::core::mem::size_of::<<u8 as quorvec::ule::AsULE>::ULE>() + quorvec::ule::MultiFieldsULE::<2usize, quorvec::vecs::Index16> ::compute_encoded_len_for([ <str as quorvec::ule::EncodeAsVarULE<str>>::encode_var_ule_len(&*self.1,), <[u8] as quorvec::ule::EncodeAsVarULE<[u8]>>::encode_var_ule_len(&*self.2,)])
     }
     fn encode_var_ule_write(&self, mut dst: &mut [u8]) {
-        debug_assert_eq!(self.encode_var_ule_len(), dst.len());
+        debug_assert_eq!(
+            <Self as quorvec::ule::EncodeAsVarULE<RecordULE>>::encode_var_ule_len(self),
+            dst.len()
+        );
         const ZERO: usize = 0;;
         const SIZE_0: usize = ::core::mem::size_of::<<u8 as quorvec::ule::AsULE>::ULE>();
         const OFFSET_0: usize = ZERO + SIZE_0;
@@ -446,10 +455,10 @@ unsafe impl quorvec::ule::EncodeAsVarULE<RecordULE> for &'_ Record {
         unreachable!("other two methods implemented")
     }
     fn encode_var_ule_len(&self) -> usize {
-        (**self).encode_var_ule_len()
+        <Record as quorvec::ule::EncodeAsVarULE<RecordULE>>::encode_var_ule_len(*self)
     }
     fn encode_var_ule_write(&self, mut dst: &mut [u8]) {
-        (**self).encode_var_ule_write(dst)
+        <Record as quorvec::ule::EncodeAsVarULE<RecordULE>>::encode_var_ule_write(*self, dst)
     }
 }
 

@@ -27,7 +27,10 @@ unsafe impl<'a> quorvec::ule::EncodeAsVarULE<LabelULE> for Label<'a> {
             + <str as quorvec::ule::EncodeAsVarULE<str>>::encode_var_ule_len(&*self.text)
     }
     fn encode_var_ule_write(&self, mut dst: &mut [u8]) {
-        debug_assert_eq!(self.encode_var_ule_len(), dst.len());
+        debug_assert_eq!(
+            <Self as quorvec::ule::EncodeAsVarULE<LabelULE>>::encode_var_ule_len(self),
+            dst.len()
+        );
         const ZERO: usize = 0;;
         const SIZE_0: usize = ::core::mem::size_of::<<u32 as quorvec::ule::AsULE>::ULE>();
         const OFFSET_0: usize = ZERO + SIZE_0;
@@ -50,10 +53,10 @@ unsafe impl<'a> quorvec::ule::EncodeAsVarULE<LabelULE> for &'_ Label<'a> {
         unreachable!("other two methods implemented")
     }
     fn encode_var_ule_len(&self) -> usize {
-        (**self).encode_var_ule_len()
+        <Label<'a> as quorvec::ule::EncodeAsVarULE<LabelULE>>::encode_var_ule_len(*self)
     }
     fn encode_var_ule_write(&self, mut dst: &mut [u8]) {
-        (**self).encode_var_ule_write(dst)
+        <Label<'a> as quorvec::ule::EncodeAsVarULE<LabelULE>>::encode_var_ule_write(*self, dst)
     }
 }
 

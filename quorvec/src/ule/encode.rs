@@ -134,10 +134,31 @@ fn encode_to_vec<T: VarULE + ?Sized, S: EncodeAsVarULE<T> + ?Sized>(value: &S) -
     bytes
 }
 
+/// Bytes that `count` unaligned forms of `T` take.
+///
+/// A slice of a zero-sized `T` can be long enough for the product to overflow,
+/// when `T::ULE` is not zero-sized: no buffer could hold that, and a wrapped
+/// length would let the encoder and the box disagree on the allocation.
+fn unaligned_len<T: AsULE>(count: usize) -> usize {
+    core::mem::size_of::<T::ULE>()
+        .checked_mul(count)
+        .unwrap_or_else(|| {
+            panic!(
+                "{count} values do not fit in memory as {}",
+                core::any::type_name::<T::ULE>()
+            )
+        })
+}
+
 /// Writes `value`'s unaligned forms into `dst`, one `size_of::<T::ULE>()` chunk each.
 fn write_unaligned<T: AsULE>(values: &[T], dst: &mut [u8]) {
     let size = core::mem::size_of::<T::ULE>();
-    assert_eq!(dst.len(), size * values.len(), "{}", WRITE_LENGTH);
+    assert_eq!(
+        dst.len(),
+        unaligned_len::<T>(values.len()),
+        "{}",
+        WRITE_LENGTH
+    );
     if size == 0 {
         return;
     }
@@ -209,7 +230,7 @@ macro_rules! encode_values_as_quor_slice {
             }
 
             fn encode_var_ule_len(&self) -> usize {
-                core::mem::size_of::<T::ULE>() * self.len()
+                unaligned_len::<T>(self.len())
             }
 
             fn encode_var_ule_write(&self, dst: &mut [u8]) {

@@ -349,3 +349,35 @@ fn companions_are_stored_in_a_var_quor_vec() {
     let owned: <EntryULE as QuorMapKV>::OwnedType = read.get(1).unwrap().to_owned();
     assert_eq!(Entry::from(&*owned), entries[1]);
 }
+
+/// A struct whose own methods share the encoder's names: the generated
+/// encoder must not call them in place of its own.
+#[quorvec::make_varule(NamesakeULE)]
+#[derive(Clone, Debug, PartialEq, Eq, PartialOrd, Ord)]
+pub struct Namesake<'a> {
+    key: u32,
+    word: &'a str,
+}
+
+impl Namesake<'_> {
+    pub fn encode_var_ule_len(&self) -> usize {
+        1
+    }
+
+    pub fn encode_var_ule_write(&self, _dst: &mut [u8]) {}
+}
+
+#[test]
+fn encoding_ignores_inherent_methods_named_like_the_encoders() {
+    let value = Namesake {
+        key: 7,
+        word: "abc",
+    };
+    assert_eq!(value.encode_var_ule_len(), 1);
+    let by_value: Box<NamesakeULE> = encode_varule_to_box(&value);
+    let by_reference: Box<NamesakeULE> = encode_varule_to_box(&&value);
+    assert_eq!(by_reference.as_bytes(), by_value.as_bytes());
+    assert_eq!(Namesake::from(&*by_reference), value);
+    let list: VarQuorVec<NamesakeULE> = VarQuorVec::from(&[&value][..]);
+    assert_eq!(list.get(0).map(Namesake::from), Some(value));
+}
