@@ -71,6 +71,10 @@ impl<'a, T: VarULE + ?Sized, F: VarQuorVecFormat> VarQuorVec<'a, T, F> {
     }
 
     /// An owned list of `elements`, or `None` if they do not fit the format `F`.
+    ///
+    /// Each element's own encoding is sized by its encoder, which panics where that
+    /// encoding has a format of its own and does not fit it (a list of lists, a
+    /// `#[make_varule]` struct with several unsized fields): `None` only speaks for `F`.
     pub fn try_from_elements<A: EncodeAsVarULE<T>>(elements: &[A]) -> Option<Self> {
         varquorslice::encoded_len::<T, F, A>(elements)?;
         Some(Self::new_owned(encode_varule_to_box(elements)))
