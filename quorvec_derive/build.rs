@@ -321,7 +321,10 @@ impl Toolchain {
             None if host.is_msvc() => Tool::msvc(host, "lib.exe"),
             None => Tool::named("ar"),
         };
-        let stdlib = cxx_stdlib(host, &flags);
+        // A `-stdlib=` may come with the compiler (`CXX="clang++ -stdlib=libc++"`) or in the
+        // flags, which follow it on the command line and so win.
+        let args = cxx.args.iter().filter_map(|a| a.to_str());
+        let stdlib = cxx_stdlib(host, args.chain(flags.iter().map(String::as_str)));
         Ok(Toolchain {
             cxx,
             style,
@@ -449,16 +452,17 @@ fn base_flags(style: Style, host: &Host) -> Vec<String> {
     flags
 }
 
-/// The C++ runtime to link: `CXXSTDLIB` (empty for none), else the platform's usual one.
-/// MSVC links its runtime through the objects themselves.
-fn cxx_stdlib(host: &Host, flags: &[String]) -> Option<String> {
+/// The C++ runtime to link: `CXXSTDLIB` (empty for none), else the one the last `-stdlib=`
+/// of the compiler's arguments chooses, else the platform's usual one. MSVC links its
+/// runtime through the objects themselves.
+fn cxx_stdlib<'a>(host: &Host, args: impl Iterator<Item = &'a str>) -> Option<String> {
     if let Some(s) = setting("CXXSTDLIB", host) {
         return Some(s.value).filter(|v| !v.is_empty());
     }
     if host.is_msvc() {
         return None;
     }
-    let chosen = flags.iter().rev().find_map(|f| f.strip_prefix("-stdlib="));
+    let chosen = args.filter_map(|f| f.strip_prefix("-stdlib=")).last();
     let stdlib = match (chosen, host.os.as_str()) {
         (Some("libc++"), _) => "c++",
         (Some(_), _) => "stdc++",

@@ -104,8 +104,42 @@ check_jobserver() {
     exec {fd}>&-
 }
 
+# Each row: what follows the compiler in CXX, CXXFLAGS, and the C++ runtime the script must link.
+stdlib_rows=(
+    "-stdlib=libc++||c++"
+    "|-stdlib=libc++|c++"
+    "-stdlib=libc++|-stdlib=libstdc++|stdc++"
+)
+# A -stdlib= chooses the runtime to link wherever it is given, the last one winning. A stand-in
+# for clang (its banner, empty objects) lets this run where libc++ is not installed.
+check_stdlib() {
+    local script dir="$scratch/stdlib" row cxx_args flags want link
+    # shellcheck disable=SC2012 # cargo names these directories with hex hashes
+    script="$(ls -t "$scratch"/missing/debug/build/quorvec_derive-*/build-script-build | head -n 1)"
+    rm -rf "$dir"
+    mkdir -p "$dir/out"
+    cat >"$dir/clang++" <<'FAKE'
+#!/bin/sh
+for arg; do
+    [ "$arg" = --version ] && { echo "clang version 14.0.6"; exit 0; }
+    [ "$prev" = -o ] && : >"$arg"
+    prev="$arg"
+done
+FAKE
+    chmod +x "$dir/clang++"
+    for row in "${stdlib_rows[@]}"; do
+        IFS='|' read -r cxx_args flags want <<<"$row"
+        env OUT_DIR="$PWD/$dir/out" HOST="$host" CARGO_CFG_TARGET_OS=linux CARGO_CFG_TARGET_ENV=gnu \
+            CARGO_MANIFEST_DIR="$PWD/quorvec_derive" NUM_JOBS=1 CXX="$PWD/$dir/clang++ $cxx_args" CXXFLAGS="$flags" \
+            "$script" >"$dir/output" 2>&1 || { cat "$dir/output"; fail "build script with CXX args '$cxx_args', CXXFLAGS '$flags'"; }
+        link="$(sed -n 's/^cargo:rustc-link-lib=dylib=//p' "$dir/output")"
+        [[ "$link" == "$want" ]] || fail "CXX args '$cxx_args', CXXFLAGS '$flags': links '$link', not '$want'"
+        ok "CXX args '$cxx_args', CXXFLAGS '$flags': links $want"
+    done
+}
 mkdir -p "$scratch"
 check_clang
 check_missing_compiler
 check_jobserver
+check_stdlib
 echo "compiler checks: $passed passed"
