@@ -730,8 +730,9 @@ fn check_compile(
         Ok(out) if out.status.success() => Ok(()),
         Ok(out) => Err(Failure::tool(
             format!(
-                "{NEEDS_COMPILER}: {} failed on {files}; {} selects the compiler, {} adds flags",
+                "{NEEDS_COMPILER}: {} failed on {files}{}; {} selects the compiler, {} adds flags",
                 tc.cxx.describe(),
+                killed(&out),
                 tc.cxx.variable("CXX"),
                 tc.flags_var
             ),
@@ -746,6 +747,15 @@ fn check_compile(
             "cannot run {}: {e}",
             tc.cxx.describe()
         ))),
+    }
+}
+
+/// How a tool that ended without an exit code was stopped, such as ` (signal: 9 (SIGKILL))`:
+/// a compiler killed when memory runs out often prints nothing at all.
+fn killed(out: &Output) -> String {
+    match out.status.code() {
+        Some(_) => String::new(),
+        None => format!(" ({})", out.status),
     }
 }
 

@@ -136,6 +136,21 @@ FAKE
         [[ "$link" == "$want" ]] || fail "CXX args '$cxx_args', CXXFLAGS '$flags': links '$link', not '$want'"
         ok "CXX args '$cxx_args', CXXFLAGS '$flags': links $want"
     done
+    # A compiler killed mid-build (as by the OOM killer) often prints nothing: the message says how it ended.
+    cat >"$dir/killed++" <<'FAKE'
+#!/bin/sh
+[ "$1" = --version ] && { echo "clang version 14.0.6"; exit 0; }
+kill -9 $$
+FAKE
+    chmod +x "$dir/killed++"
+    if env OUT_DIR="$PWD/$dir/out" HOST="$host" CARGO_CFG_TARGET_OS=linux CARGO_CFG_TARGET_ENV=gnu \
+        CARGO_MANIFEST_DIR="$PWD/quorvec_derive" NUM_JOBS=1 CXX="$PWD/$dir/killed++" \
+        "$script" >"$dir/output" 2>&1; then
+        fail "a compiler killed by a signal: the build script succeeded"
+    fi
+    grep -qE 'failed on engine/.* \(signal: 9 \(SIGKILL\)\); CXX selects the compiler' "$dir/output" ||
+        fail "no signal in the message for a killed compiler:"$'\n'"$(cat "$dir/output")"
+    ok "a compiler killed by a signal: the message names the signal"
 }
 mkdir -p "$scratch"
 check_clang
