@@ -321,6 +321,20 @@ TEST(ExpandBinary, ReportsUsageReadAndLexErrors) {
   }
 }
 
+TEST(ExpandBinary, OutputThatCannotBeWrittenIsAnError) {
+  ScratchDir dir;
+  std::string good = dir.write("good.rs", "fn f() {}\n");
+  // The shell points standard output where writes fail, then runs the binary in its place.
+  for (const char* redirect : {">/dev/full", ">&-"}) {
+    SCOPED_TRACE(redirect);
+    std::optional<qv::expand::ProcessResult> r = qv::expand::run_process(
+        {"/bin/sh", "-c", std::string("exec \"$0\" \"$1\" ") + redirect, QV_EXPAND_BINARY, good}, {}, {});
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->exit_code, 2);
+    EXPECT_EQ(r->err.rfind("cannot write the output: ", 0), 0u) << r->err;
+  }
+}
+
 TEST(ExpandBinary, MacroErrorsGiveTheirPositionAndExitOne) {
   ScratchDir dir;
   // A misuse error points at the item the derive receives (its derive attribute gone); an

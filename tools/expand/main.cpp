@@ -27,7 +27,7 @@ constexpr const char* kHelp =
     "\n"
     "Errors go to standard error as FILE:LINE:COL: error: MESSAGE, uses that cannot be\n"
     "expanded as FILE:LINE:COL: note: MESSAGE. Exit status: 0, 1 when a macro reported an\n"
-    "error, 2 for usage errors and unreadable input.\n";
+    "error, 2 for usage errors, unreadable input and output that cannot be written.\n";
 
 constexpr const char* kNoRustfmt = "quorvec-expand: note: rustfmt is not on the PATH; the output is not formatted";
 
@@ -122,7 +122,13 @@ int main(int argc, char** argv) {
   qv::expand::OutputSink to_stdout = [](std::string_view piece) { std::fwrite(piece.data(), 1, piece.size(), stdout); };
   qv::expand::ExpandOptions options{formatter ? &*formatter : nullptr, &to_stdout};
   qv::expand::ExpandOutcome outcome = qv::expand::expand_source(text, label, options);
-  std::fflush(stdout);
+  const bool written = std::fflush(stdout) == 0 && !std::ferror(stdout);
+  const int write_error = errno;
   for (const std::string& line : outcome.diagnostics) std::fprintf(stderr, "%s\n", line.c_str());
+  // Output that did not arrive (a full disk, a closed pipe) must not pass for an expansion.
+  if (!written) {
+    std::fprintf(stderr, "cannot write the output: %s\n", std::strerror(write_error));
+    return 2;
+  }
   return outcome.exit_status;
 }
