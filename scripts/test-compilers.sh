@@ -74,14 +74,23 @@ check_missing_compiler() {
     done
 }
 
+# Runs the build script that the missing-compiler builds left, as cargo would run it, with
+# OUT_DIR in $1 and no CXX unless the assignments that follow set one; its output goes to $1/output.
+run_build_script() {
+    local dir="$1" script
+    shift
+    # shellcheck disable=SC2012 # cargo names these directories with hex hashes
+    script="$(ls -t "$scratch"/missing/debug/build/quorvec_derive-*/build-script-build | head -n 1)"
+    mkdir -p "$dir/out"
+    env -u CXX OUT_DIR="$PWD/$dir/out" HOST="$host" CARGO_CFG_TARGET_OS="$(uname -s | tr '[:upper:]' '[:lower:]')" \
+        CARGO_CFG_TARGET_ENV=gnu CARGO_MANIFEST_DIR="$PWD/quorvec_derive" "$@" "$script" >"$dir/output" 2>&1
+}
 # The script takes free jobserver tokens for parallel units and gives every one back, also
 # when the compile fails. It runs as cargo would run it, with a fifo standing in for the pipe.
 check_jobserver() {
-    local script dir="$scratch/jobserver" fd flags want tokens status
-    # shellcheck disable=SC2012 # cargo names these directories with hex hashes
-    script="$(ls -t "$scratch"/missing/debug/build/quorvec_derive-*/build-script-build | head -n 1)"
+    local dir="$scratch/jobserver" fd flags want tokens status
     rm -rf "$dir"
-    mkdir -p "$dir/out"
+    mkdir -p "$dir"
     mkfifo "$dir/tokens"
     exec {fd}<>"$dir/tokens"
     printf '+++' >&"$fd"
@@ -89,10 +98,8 @@ check_jobserver() {
         want=0
         [[ -z "$flags" ]] || want=1
         status=0
-        env -u CXX OUT_DIR="$PWD/$dir/out" HOST="$host" CARGO_CFG_TARGET_OS="$(uname -s | tr '[:upper:]' '[:lower:]')" \
-            CARGO_CFG_TARGET_ENV=gnu CARGO_MANIFEST_DIR="$PWD/quorvec_derive" NUM_JOBS=4 CXXFLAGS="$flags" \
-            CARGO_MAKEFLAGS="-j4 --jobserver-fds=$fd,$fd --jobserver-auth=$fd,$fd" \
-            "$script" >"$dir/output" 2>&1 || status=1
+        run_build_script "$dir" NUM_JOBS=4 CXXFLAGS="$flags" \
+            CARGO_MAKEFLAGS="-j4 --jobserver-fds=$fd,$fd --jobserver-auth=$fd,$fd" || status=1
         ((status == want)) || { cat "$dir/output"; fail "build script with CXXFLAGS='$flags' exited $status"; }
         grep -q '^engine: .*units:.* | ' "$dir/output" || fail "no parallel units with 3 free tokens: $(grep '^engine' "$dir/output")"
         tokens=""
@@ -113,15 +120,15 @@ stdlib_rows=(
 # A -stdlib= chooses the runtime to link wherever it is given, the last one winning. A stand-in
 # for clang (its banner, empty objects) lets this run where libc++ is not installed.
 check_stdlib() {
-    local script dir="$scratch/stdlib" row cxx_args flags want link
-    # shellcheck disable=SC2012 # cargo names these directories with hex hashes
-    script="$(ls -t "$scratch"/missing/debug/build/quorvec_derive-*/build-script-build | head -n 1)"
+    local dir="$scratch/stdlib" row cxx_args flags want link
     rm -rf "$dir"
-    mkdir -p "$dir/out"
+    mkdir -p "$dir"
+    # With QV_KILLED set it dies by a signal when asked to compile, as the OOM killer would do.
     cat >"$dir/clang++" <<'FAKE'
 #!/bin/sh
 for arg; do
     [ "$arg" = --version ] && { echo "clang version 14.0.6"; exit 0; }
+    [ -n "$QV_KILLED" ] && kill -9 $$
     [ "$prev" = -o ] && : >"$arg"
     prev="$arg"
 done
@@ -129,23 +136,14 @@ FAKE
     chmod +x "$dir/clang++"
     for row in "${stdlib_rows[@]}"; do
         IFS='|' read -r cxx_args flags want <<<"$row"
-        env OUT_DIR="$PWD/$dir/out" HOST="$host" CARGO_CFG_TARGET_OS=linux CARGO_CFG_TARGET_ENV=gnu \
-            CARGO_MANIFEST_DIR="$PWD/quorvec_derive" NUM_JOBS=1 CXX="$PWD/$dir/clang++ $cxx_args" CXXFLAGS="$flags" \
-            "$script" >"$dir/output" 2>&1 || { cat "$dir/output"; fail "build script with CXX args '$cxx_args', CXXFLAGS '$flags'"; }
+        run_build_script "$dir" NUM_JOBS=1 CXX="$PWD/$dir/clang++ $cxx_args" CXXFLAGS="$flags" ||
+            { cat "$dir/output"; fail "build script with CXX args '$cxx_args', CXXFLAGS '$flags'"; }
         link="$(sed -n 's/^cargo:rustc-link-lib=dylib=//p' "$dir/output")"
         [[ "$link" == "$want" ]] || fail "CXX args '$cxx_args', CXXFLAGS '$flags': links '$link', not '$want'"
         ok "CXX args '$cxx_args', CXXFLAGS '$flags': links $want"
     done
-    # A compiler killed mid-build (as by the OOM killer) often prints nothing: the message says how it ended.
-    cat >"$dir/killed++" <<'FAKE'
-#!/bin/sh
-[ "$1" = --version ] && { echo "clang version 14.0.6"; exit 0; }
-kill -9 $$
-FAKE
-    chmod +x "$dir/killed++"
-    if env OUT_DIR="$PWD/$dir/out" HOST="$host" CARGO_CFG_TARGET_OS=linux CARGO_CFG_TARGET_ENV=gnu \
-        CARGO_MANIFEST_DIR="$PWD/quorvec_derive" NUM_JOBS=1 CXX="$PWD/$dir/killed++" \
-        "$script" >"$dir/output" 2>&1; then
+    # A compiler killed mid-build often prints nothing: the message says how it ended.
+    if run_build_script "$dir" NUM_JOBS=1 CXX="$PWD/$dir/clang++" QV_KILLED=1; then
         fail "a compiler killed by a signal: the build script succeeded"
     fi
     grep -qE 'failed on engine/.* \(signal: 9 \(SIGKILL\)\); CXX selects the compiler' "$dir/output" ||
