@@ -152,28 +152,50 @@ write_crates() {
 # --- time-passes ---------------------------------------------------------------------
 
 declare -A seconds
+# The times of each crate's runs, as words.
+declare -A sums
 declare -A instructions
 
-# The median of parse_crate + expand_crate of a crate over the runs, dependencies built first.
-time_crate() {
-    local name="$1" manifest="$scratch/$1/Cargo.toml" run log parse expand sums=()
-    export CARGO_TARGET_DIR="$scratch/$name/target"
-    # The same environment for every step, so the dependencies are built once.
-    export RUSTC_BOOTSTRAP=1
-    run_logged "$logs/$name.warm.log" "building $name" "$cargo_offline" build --manifest-path "$manifest"
-    for ((run = 1; run <= runs; run++)); do
-        log="$logs/$name.time-passes$run.log"
-        touch "$scratch/$name/src/lib.rs"
-        run_logged "$log" "time-passes build of $name" \
-            "$cargo_offline" rustc --manifest-path "$manifest" -- -Z time-passes
-        parse="$(pass_time "$log" parse_crate)"
-        expand="$(pass_time "$log" expand_crate)"
-        [[ -n "$parse" && -n "$expand" ]] || die "no parse_crate or expand_crate line in $log"
-        sums+=("$(awk -v a="$parse" -v b="$expand" 'BEGIN { print a + b }')")
-        note "$name run $run: parse_crate ${parse}s + expand_crate ${expand}s"
+# Checks a crate and builds its dependencies, so that the timed builds check the crate alone.
+warm_crate() {
+    local name="$1"
+    # The same environment as the timed builds, so the dependencies are built once.
+    CARGO_TARGET_DIR="$scratch/$name/target" RUSTC_BOOTSTRAP=1 run_logged "$logs/$name.warm.log" \
+        "building $name" "$cargo_offline" check --manifest-path "$scratch/$name/Cargo.toml"
+}
+
+# parse_crate + expand_crate of one check of a crate, appended to sums[name]. Code generation
+# and lints come after the two passes, so they are left out: lints are capped, since the
+# hand-written crate's 6,000 warnings (its empty statements, which rustc does not report
+# inside a macro's output) take over a minute.
+time_once() {
+    local name="$1" run="$2" log="$logs/$1.time-passes$2.log" parse expand
+    touch "$scratch/$name/src/lib.rs"
+    CARGO_TARGET_DIR="$scratch/$name/target" RUSTC_BOOTSTRAP=1 run_logged "$log" \
+        "time-passes build of $name" "$cargo_offline" rustc --profile check --manifest-path "$scratch/$name/Cargo.toml" \
+        -- -Z time-passes --cap-lints allow
+    parse="$(pass_time "$log" parse_crate)"
+    expand="$(pass_time "$log" expand_crate)"
+    [[ -n "$parse" && -n "$expand" ]] || die "no parse_crate or expand_crate line in $log"
+    sums[$name]+=" $(awk -v a="$parse" -v b="$expand" 'BEGIN { print a + b }')"
+    note "$name run $run: parse_crate ${parse}s + expand_crate ${expand}s"
+}
+
+# The median over the runs for each crate. Each run times every crate once in turn, so
+# that load from elsewhere on a shared machine falls on all of them alike.
+time_crates() {
+    local name run
+    for name in "$@"; do
+        warm_crate "$name"
+        sums[$name]=""
     done
-    seconds[$name]="$(median "${sums[@]}")"
-    unset CARGO_TARGET_DIR RUSTC_BOOTSTRAP
+    for ((run = 1; run <= runs; run++)); do
+        for name in "$@"; do time_once "$name" "$run"; done
+    done
+    for name in "$@"; do
+        # shellcheck disable=SC2086 # the sums are words
+        seconds[$name]="$(median ${sums[$name]})"
+    done
 }
 
 # --- instructions ----------------------------------------------------------------------
@@ -246,7 +268,7 @@ main() {
     mkdir -p "$scratch" "$logs"
     write_crates
     local name
-    for name in groups-ours groups-hand groups-nothing; do time_crate "$name"; done
+    time_crates groups-ours groups-hand groups-nothing
     if ((callgrind)); then
         for name in groups-ours groups-hand groups-nothing; do count_crate "$name"; done
     fi
