@@ -52,6 +52,7 @@ TokenStream make_ule_impl(const Token& ule_name, Item& item) {
   if (!attrs) return compile_error(attrs.error());
   // From here on, errors about the whole item point at it as printed, helper attributes gone.
   if (item.kind == ItemKind::Union) return compile_error(Error::at(Str(kUnionMessage), printed_item_pos(item)));
+  if (std::optional<Error> e = lone_quote_in_field_types(item)) return compile_error(*e);
 
   TokenView name = item.view({item.name, item.name + 1});
   TokenStream ule(TokenView{&ule_name, 1});

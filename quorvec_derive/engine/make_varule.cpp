@@ -237,6 +237,7 @@ TokenStream make_varule_impl(const Token& companion, Item& item) {
   if (!customs) return compile_error(customs.error());
   Result<FieldSplit> split = split_fields(item, *customs);
   if (!split) return compile_error(split.error());
+  if (std::optional<Error> e = lone_quote_in_field_types(item)) return compile_error(*e);
   UnsizedFields unsized = UnsizedFields::make(std::move(split->unsized), std::move(attrs->format));
   return generate(TokenView{&companion, 1}, item, split->sized, unsized, *attrs);
 }

@@ -276,6 +276,21 @@ Pos printed_item_pos(const Item& item) {
 
 // Named so that, in the single translation unit the engine builds as, these
 // helpers cannot meet same-named ones of other files.
+std::optional<Error> lone_quote_in(TokenView tokens) {
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    if (tokens[i].is_punct('\'') && !(i + 1 < tokens.size() && tokens[i + 1].is_lifetime_name()))
+      return Error::at(Str("expected a lifetime name after `'`"), tokens[i].pos);
+  }
+  return std::nullopt;
+}
+
+std::optional<Error> lone_quote_in_field_types(const Item& item) {
+  for (const Field& f : item.fields.list) {
+    if (std::optional<Error> e = lone_quote_in(item.type_tokens(f))) return e;
+  }
+  return std::nullopt;
+}
+
 namespace helper_attrs {
 namespace {
 
@@ -348,19 +363,6 @@ bool set_skip_flag(QuorVecAttrs& attrs, const Token& word, bool is_var) {
 
 Str word_text(const Token& t) { return (t.raw ? "r#" : "") + t.text; }
 
-constexpr StrView kLoneQuote = "expected a lifetime name after `'`";
-
-/// A `'` before no name (`$crate` names none), which only another macro can hand over (before a
-/// name it prints as a lifetime, however it is spaced): the format is spliced into the companion's
-/// source text, where such a quote would start a character literal instead.
-const Token* lone_quote(const TokenStream& format) {
-  const TokenView v = format.view();
-  for (std::size_t i = 0; i < v.size(); ++i) {
-    if (v[i].is_punct('\'') && !(i + 1 < v.size() && v[i + 1].is_lifetime_name())) return &v[i];
-  }
-  return nullptr;
-}
-
 }  // namespace
 }  // namespace helper_attrs
 
@@ -431,7 +433,7 @@ Result<QuorVecAttrs> extract_attributes_common(const Item& item, Vec<Attribute>&
     // An empty value has no token of its own to point at; the macro use stands in.
     Pos value_pos = value->empty() ? kCallSite : (*value)[0].pos;
     if (!is_var) return Error::at(unknown_derive_message(macro, kFormatKind, print(*value)), value_pos);
-    if (const Token* quote = lone_quote(*value)) return Error::at(Str(kLoneQuote), quote->pos);
+    if (std::optional<Error> e = lone_quote_in(value->view())) return *e;
     out.format = std::move(*value);
   }
   if (!is_var && (out.derive_serialize || out.derive_deserialize))

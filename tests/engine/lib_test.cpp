@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "support.h"
+#include "wire.h"
+#include "wire_input.h"
 
 namespace qv {
 namespace {
@@ -58,6 +60,50 @@ TEST(AttributeEntry, ParseMessagesAtTheirPositions) {
       EXPECT_EQ(test::where(map, err->start), row.where) << row.attr << " / " << row.item;
       EXPECT_EQ(e.tokens.size(), 10u) << "only the diagnostic remains";
     }
+  }
+}
+
+// Another macro may hand over a `'` before no name, and the parser leaves it inside what it does
+// not read, such as an invisible group taken as an expression. A companion's declaration holds
+// the field types as source text, where such a quote would start a character literal: the error
+// is the user's, at the quote, where it stopped the engine.
+TEST(AttributeEntry, AFieldTypeQuoteBeforeNoNameIsAnErrorAtIt) {
+  const struct {
+    Expansion (*entry)(const TokenStream&, const TokenStream&);
+    const char* item;   // line 2 of the fixture; the identifier `Q` is made a `'`
+    const char* where;  // of the error, if there is one
+  } rows[] = {
+      {make_ule, "struct S { a: u8, b: r#QuorVec<__none[Q]> }", "2:39"},
+      {make_varule, "struct S<'a> { b: Foo<__none[Q]>, s: &'a str }", "2:30"},
+      {make_varule, "struct S<'a> { s: &'a str, b: Foo<__none[u8 Q]> }", "2:45"},
+      // Before a name the quote is a lifetime, however it came spaced.
+      {make_varule, "struct S<'a> { b: Foo<__none[Q a]>, s: &'a str }", nullptr},
+  };
+  for (const auto& row : rows) {
+    SourceMap map;
+    const TokenStream both = test::fragment_tokens_of(std::string("SULE\n") + row.item, &map);
+    std::vector<Token> item;
+    for (const Token& t : both.view().sub(1, both.size())) item.push_back(t);
+    for (Token& t : item) {
+      if (!t.is_ident("Q")) continue;
+      t.kind = TokenKind::Punct;
+      t.punct = '\'';
+      t.joint = true;
+    }
+    const std::vector<std::uint8_t> wire = test::wire_input(TokenView{item.data(), item.size()});
+    std::optional<TokenStream> input = wire::decode_input(wire.data(), wire.size());
+    ASSERT_TRUE(input) << row.item;
+    Expansion e = row.entry(TokenStream(both.view().sub(0, 1)), std::move(*input));
+    ASSERT_FALSE(e.stop) << row.item << ": " << *e.stop;
+    std::optional<test::FoundError> err = test::find_compile_error(e.tokens);
+    if (row.where == nullptr) {
+      EXPECT_FALSE(err) << row.item << ": " << err->message;
+      continue;
+    }
+    ASSERT_TRUE(err) << row.item;
+    EXPECT_EQ(err->message, "expected a lifetime name after `'`") << row.item;
+    EXPECT_EQ(test::where(map, err->start), row.where) << row.item;
+    EXPECT_EQ(e.tokens.size(), 10u) << "only the diagnostic remains: " << row.item;
   }
 }
 
