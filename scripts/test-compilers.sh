@@ -85,6 +85,7 @@ run_build_script() {
     env -u CXX OUT_DIR="$PWD/$dir/out" HOST="$host" CARGO_CFG_TARGET_OS="$(uname -s | tr '[:upper:]' '[:lower:]')" \
         CARGO_CFG_TARGET_ENV=gnu CARGO_MANIFEST_DIR="$PWD/quorvec_derive" "$@" "$script" >"$dir/output" 2>&1
 }
+
 # The script takes free jobserver tokens for parallel units and gives every one back, also
 # when the compile fails. It runs as cargo would run it, with a fifo standing in for the pipe.
 check_jobserver() {
@@ -150,6 +151,7 @@ FAKE
         fail "no signal in the message for a killed compiler:"$'\n'"$(cat "$dir/output")"
     ok "a compiler killed by a signal: the message names the signal"
 }
+
 mkdir -p "$scratch"
 check_clang
 check_missing_compiler

@@ -213,6 +213,21 @@ bool as_ule_types_read_back_unchanged(const Vec<FieldInfo>& fields) {
   return true;
 }
 
+std::optional<Error> lone_quote_in(TokenView tokens) {
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    if (tokens[i].is_punct('\'') && !(i + 1 < tokens.size() && tokens[i + 1].is_lifetime_name()))
+      return Error::at(Str("expected a lifetime name after `'`"), tokens[i].pos);
+  }
+  return std::nullopt;
+}
+
+std::optional<Error> lone_quote_in_field_types(const Item& item) {
+  for (const Field& f : item.fields.list) {
+    if (std::optional<Error> e = lone_quote_in(item.type_tokens(f))) return e;
+  }
+  return std::nullopt;
+}
+
 TokenStream asule_type_of(const FieldInfo& f) {
   return "<$T as quorvec::ule::AsULE>::ULE"_rust.expanded({{"T", f.type_tokens()}});
 }
@@ -276,21 +291,6 @@ Pos printed_item_pos(const Item& item) {
 
 // Named so that, in the single translation unit the engine builds as, these
 // helpers cannot meet same-named ones of other files.
-std::optional<Error> lone_quote_in(TokenView tokens) {
-  for (std::size_t i = 0; i < tokens.size(); ++i) {
-    if (tokens[i].is_punct('\'') && !(i + 1 < tokens.size() && tokens[i + 1].is_lifetime_name()))
-      return Error::at(Str("expected a lifetime name after `'`"), tokens[i].pos);
-  }
-  return std::nullopt;
-}
-
-std::optional<Error> lone_quote_in_field_types(const Item& item) {
-  for (const Field& f : item.fields.list) {
-    if (std::optional<Error> e = lone_quote_in(item.type_tokens(f))) return e;
-  }
-  return std::nullopt;
-}
-
 namespace helper_attrs {
 namespace {
 

@@ -128,14 +128,6 @@ ConstNames const_names_for(const Vec<FieldInfo>& fields);
 /// The same for all of the item's fields.
 ConstNames const_names_for(const Item& item);
 
-/// The error at the first `'` before no name (`$crate` names none). Only another macro can hand
-/// one over (before a name it prints as a lifetime, however it is spaced), and the parser leaves
-/// it in what it does not read, such as an invisible group taken as an expression. Spliced into
-/// a companion's source text, it would start a character literal instead.
-std::optional<Error> lone_quote_in(TokenView tokens);
-/// The same for every field type of the item, which a companion's declaration holds.
-std::optional<Error> lone_quote_in_field_types(const Item& item);
-
 /// Whether tokens spliced into generated code come back the same when the code is read as
 /// tokens again: no punct joined to a token that does not follow it (reading back drops the
 /// joint), no invisible group and no negative literal (both are rebuilt).
@@ -146,6 +138,14 @@ bool reads_back_unchanged(const TokenStream& s);
 /// start with a punct either: the text that `<T` is spliced into spaces such a T against the `<`
 /// otherwise than the tokens read back are spaced.
 bool as_ule_types_read_back_unchanged(const Vec<FieldInfo>& fields);
+
+/// The error at the first `'` before no name (`$crate` names none). Only another macro can hand
+/// one over (before a name it prints as a lifetime, however it is spaced), and the parser leaves
+/// it in what it does not read, such as an invisible group taken as an expression. Spliced into
+/// a companion's source text, it would start a character literal instead.
+std::optional<Error> lone_quote_in(TokenView tokens);
+/// The same for every field type of the item, which a companion's declaration holds.
+std::optional<Error> lone_quote_in_field_types(const Item& item);
 
 /// `<T as quorvec::ule::AsULE>::ULE` of the field's type T, as a companion declares the field.
 TokenStream asule_type_of(const FieldInfo& f);
