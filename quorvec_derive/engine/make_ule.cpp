@@ -79,7 +79,8 @@ constexpr StrView kEmptyStructMessage = "#[make_ule] must be applied to a non-em
 void companion_struct(TokenStream& out, TokenView name, TokenView ule_name, const Item& item, const Fields& fields,
                       const Vec<FieldInfo>& infos) {
   TokenStream doc;
-  doc.string_literal("[`ULE`](quorvec::ule::ULE) type for [`" + print(name) + "`]");
+  // A link names the item without `r#`, which rustdoc does not resolve.
+  doc.string_literal("[`ULE`](quorvec::ule::ULE) type for [`" + name[0].text + "`]");
   quote(out,
         "#[repr($Repr)]"
         "#[derive(Copy, Clone, PartialEq, Eq)]"

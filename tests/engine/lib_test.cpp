@@ -107,6 +107,27 @@ TEST(AttributeEntry, AFieldTypeQuoteBeforeNoNameIsAnErrorAtIt) {
   }
 }
 
+// rustdoc resolves no link written with `r#`: a raw item name is linked by its plain name.
+TEST(AttributeEntry, TheCompanionDocLinksARawItemByItsPlainName) {
+  const struct {
+    Expansion (*entry)(const TokenStream&, const TokenStream&);
+    const char* item;
+    const char* doc;
+  } rows[] = {
+      {make_ule, "#[derive(Copy, Clone)] struct r#Type { a: u8 }",
+       "\"[`ULE`](quorvec::ule::ULE) type for [`Type`]\""},
+      {make_varule, "struct r#match<'a> { a: u8, s: &'a str }",
+       "\"[`VarULE`](quorvec::ule::VarULE) type for [`match`]. See [`match`] for documentation.\""},
+  };
+  for (const auto& row : rows) {
+    Expansion e = row.entry(test::tokens_of("CompanionULE"), test::tokens_of(row.item));
+    ASSERT_FALSE(e.stop) << row.item << ": " << *e.stop;
+    ASSERT_FALSE(test::find_compile_error(e.tokens)) << row.item;
+    const std::string out(print(e.tokens));
+    EXPECT_NE(out.find(row.doc), std::string::npos) << out;
+  }
+}
+
 TEST(DeriveEntry, ParseErrorsAreTheWholeOutput) {
   SourceMap map;
   Expansion e = ule_derive(test::tokens_of("trait T {}", &map));
