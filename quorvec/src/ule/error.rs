@@ -51,7 +51,8 @@ impl UleError {
     /// compile-time error wherever this is instantiated. That is what refuses
     /// `#[derive(ULE)]` on a struct whose fields are all zero-sized: its
     /// validator calls this next to the `len % size_of::<Self>()` it would
-    /// otherwise divide by zero. The error appears in `cargo build`, not in
+    /// otherwise divide by zero. The error appears in `cargo build` of code
+    /// that calls the validator (a library that never does builds), not in
     /// `cargo check`, which does not instantiate generic code. For
     /// variable-size and zero-sized types use
     /// [`invalid_length`](Self::invalid_length).
