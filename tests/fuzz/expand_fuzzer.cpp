@@ -14,7 +14,8 @@
 
 namespace {
 
-constexpr std::string_view kStopPrefix = ": error: internal stop: ";
+constexpr std::string_view kErrorTag = ": error: ";
+constexpr std::string_view kStopPrefix = "internal stop: ";
 constexpr std::string_view kRecursionLimit = "recursion limit reached while expanding macro output";
 
 bool same_text_wanted() {
@@ -25,15 +26,22 @@ bool same_text_wanted() {
   return wanted;
 }
 
+/// The message of a `FILE:LINE:COL: error: MESSAGE` line, or nothing for a note. Only the first
+/// tag counts: a message may quote the input, and the input may spell anything.
+std::string_view error_message(std::string_view line) {
+  const std::size_t at = line.find(kErrorTag);
+  if (at == std::string_view::npos || line.find(": note: ") < at) return {};
+  return line.substr(at + kErrorTag.size());
+}
+
 /// Fails on an internal stop other than the fixed ones; true when the recursion limit cut expansion short.
 bool check_errors(const qv::expand::ExpandOutcome& outcome) {
   bool limited = false;
   for (const std::string& line : outcome.diagnostics) {
-    if (std::size_t at = line.find(kStopPrefix); at != std::string::npos) {
-      std::string_view message = std::string_view(line).substr(at + kStopPrefix.size());
-      if (!qv::fuzz::is_fixed_stop(message)) qv::fuzz::fail("unexpected internal stop", line);
-    }
-    if (line.find(kRecursionLimit) != std::string::npos) limited = true;
+    const std::string_view message = error_message(line);
+    if (message.starts_with(kStopPrefix) && !qv::fuzz::is_fixed_stop(message.substr(kStopPrefix.size())))
+      qv::fuzz::fail("unexpected internal stop", line);
+    if (message == kRecursionLimit) limited = true;
   }
   return limited;
 }
