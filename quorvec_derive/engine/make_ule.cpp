@@ -79,8 +79,7 @@ constexpr StrView kEmptyStructMessage = "#[make_ule] must be applied to a non-em
 void companion_struct(TokenStream& out, TokenView name, TokenView ule_name, const Item& item, const Fields& fields,
                       const Vec<FieldInfo>& infos) {
   TokenStream doc;
-  // A link names the item without `r#`, which rustdoc does not resolve.
-  doc.string_literal("[`ULE`](quorvec::ule::ULE) type for [`" + name[0].text + "`]");
+  doc.string_literal("[`ULE`](quorvec::ule::ULE) type for " + doc_link_to(name));
   quote(out,
         "#[repr($Repr)]"
         "#[derive(Copy, Clone, PartialEq, Eq)]"

@@ -118,10 +118,8 @@ void companion_struct(TokenStream& out, TokenView strukt, TokenView companion, c
                                                      {"setter", unsized.varule_setter()},
                                                      {"ty", unsized_ty}}));
   TokenStream doc;
-  // A link names the item without `r#`, which rustdoc does not resolve.
-  const Str name = Str(strukt[0].text.view());
-  doc.string_literal("[`VarULE`](quorvec::ule::VarULE) type for [`" + name + "`]. See [`" + name +
-                     "`] for documentation.");
+  const Str link = doc_link_to(strukt);
+  doc.string_literal("[`VarULE`](quorvec::ule::VarULE) type for " + link + ". See " + link + " for documentation.");
   // The repr follows the annotated struct's field count: several unsized fields share one member.
   quote(out,
         "#[repr($Repr)]"

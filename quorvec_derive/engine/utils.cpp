@@ -228,6 +228,8 @@ std::optional<Error> lone_quote_in_field_types(const Item& item) {
   return std::nullopt;
 }
 
+Str doc_link_to(TokenView name) { return "[`" + name[0].text + "`]"; }
+
 TokenStream asule_type_of(const FieldInfo& f) {
   return "<$T as quorvec::ule::AsULE>::ULE"_rust.expanded({{"T", f.type_tokens()}});
 }

@@ -147,6 +147,10 @@ std::optional<Error> lone_quote_in(TokenView tokens);
 /// The same for every field type of the item, which a companion's declaration holds.
 std::optional<Error> lone_quote_in_field_types(const Item& item);
 
+/// "[`Name`]", a companion's doc link to the item `name`: by its plain name, as rustdoc resolves
+/// no link written with `r#`.
+Str doc_link_to(TokenView name);
+
 /// `<T as quorvec::ule::AsULE>::ULE` of the field's type T, as a companion declares the field.
 TokenStream asule_type_of(const FieldInfo& f);
 
